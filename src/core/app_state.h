@@ -1,0 +1,39 @@
+#pragma once
+// The one shared state object. Each changing member has its own lock, held only to copy or
+// assign a value, never across a wait and never two at once.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "net/http_client.h"
+#include "platform/foreground_window.h"
+
+namespace wordloom {
+
+class AppState {
+ public:
+  explicit AppState(std::shared_ptr<HttpClient> net_client) : net_client_(std::move(net_client)) {}
+
+  HttpClient& net_client() { return *net_client_; }
+
+  TargetWindow target_window() const {
+    std::lock_guard lock(target_mutex_);
+    return target_;
+  }
+  void set_target_window(TargetWindow window) {
+    std::lock_guard lock(target_mutex_);
+    target_ = std::move(window);
+  }
+
+  bool is_capturing() const { return is_capturing_.load(); }
+  void set_capturing(bool value) { is_capturing_.store(value); }
+
+ private:
+  std::shared_ptr<HttpClient> net_client_;
+  mutable std::mutex target_mutex_;
+  TargetWindow target_;
+  std::atomic<bool> is_capturing_{false};
+};
+
+}  // namespace wordloom

@@ -1,0 +1,91 @@
+#pragma once
+// The command table: one row per command the page can call (name, argument decoding, body).
+// Arguments are decoded strictly before the body runs; the rejection text is built here only.
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "task_runner.h"
+
+namespace wordloom {
+
+using nlohmann::json;
+
+// Checks one argument value; returns a description of what is wrong, or nothing when it fits.
+using ArgCheck = std::function<std::optional<std::string>(const json& value)>;
+
+struct ArgSpec {
+  std::string key;
+  ArgCheck check;
+  bool optional = false;  // string-or-null arguments may be absent
+};
+
+// Argument checks, with descriptions in the JSON reader's words ("invalid type: integer `5`, expected a string").
+namespace args {
+ArgSpec string(std::string key);
+ArgSpec string_or_null(std::string key);
+ArgSpec any(std::string key);
+// An object whose listed members must be present (required) or may be absent, each with its own check.
+struct Member {
+  std::string name;
+  ArgCheck check;
+  bool required = true;
+};
+ArgSpec object(std::string key, std::vector<Member> members);
+ArgCheck is_string();
+ArgCheck is_bool();
+std::string describe(const json& value);
+}  // namespace args
+
+// Decoded arguments handed to a body: every required key is present with the right type.
+class CommandArgs {
+ public:
+  explicit CommandArgs(const json& object) : object_(object) {}
+  std::string string(const std::string& key) const { return object_.at(key).get<std::string>(); }
+  std::optional<std::string> optional_string(const std::string& key) const;
+  const json& value(const std::string& key) const { return object_.at(key); }
+
+ private:
+  const json& object_;
+};
+
+using CommandBody = std::function<json(const CommandArgs&)>;
+
+struct CommandRow {
+  std::string name;
+  std::vector<ArgSpec> args;
+  CommandBody body;
+};
+
+struct CommandOutcome {
+  bool ok = true;
+  json value;         // the answer when ok
+  std::string error;  // the rejection text otherwise
+};
+
+using CommandReply = std::function<void(CommandOutcome)>;
+
+class CommandTable {
+ public:
+  explicit CommandTable(TaskRunner& runner) : runner_(runner) {}
+
+  void add(CommandRow row);
+  bool contains(const std::string& name) const { return rows_.count(name) != 0; }
+  std::vector<std::string> names() const;
+
+  // Decodes and runs the command as a task; `reply` is called once, on a worker thread,
+  // when the body finishes (so answers arrive in the order the bodies finish).
+  void invoke(const std::string& name, json arguments, CommandReply reply) const;
+  // Runs the command on the calling thread (for the command line and for tests of bodies).
+  CommandOutcome run(const std::string& name, const json& arguments) const;
+
+ private:
+  TaskRunner& runner_;
+  std::map<std::string, CommandRow, std::less<>> rows_;
+};
+
+}  // namespace wordloom

@@ -1,0 +1,13 @@
+#include "commands/registry.h"
+
+namespace wordloom {
+
+void register_commands(CommandTable& table, AppContext& app) {
+  add_settings_commands(table, app);
+  add_history_commands(table, app);
+  add_favorite_commands(table, app);
+  add_window_commands(table, app);
+  add_log_commands(table, app);
+}
+
+}  // namespace wordloom

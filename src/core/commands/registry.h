@@ -1,0 +1,18 @@
+#pragma once
+// Fills the command table with every command Wordloom answers.
+
+#include "app_context.h"
+#include "command_table.h"
+
+namespace wordloom {
+
+void register_commands(CommandTable& table, AppContext& app);
+
+// One function per theme; each adds its rows.
+void add_settings_commands(CommandTable& table, AppContext& app);
+void add_history_commands(CommandTable& table, AppContext& app);
+void add_favorite_commands(CommandTable& table, AppContext& app);
+void add_window_commands(CommandTable& table, AppContext& app);
+void add_log_commands(CommandTable& table, AppContext& app);
+
+}  // namespace wordloom

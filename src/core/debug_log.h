@@ -1,0 +1,41 @@
+#pragma once
+// The debug log "wordloom.log": one time-stamped line per call, always on, never failing
+// towards its caller. Lines from concurrent writers never interleave.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/paths.h"
+
+namespace wordloom {
+
+inline constexpr const char* kLogFileName = "wordloom.log";
+
+class DebugLog {
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  explicit DebugLog(Paths& paths, Clock clock = [] { return std::chrono::system_clock::now(); })
+      : paths_(paths), clock_(std::move(clock)) {}
+
+  // Appends "[seconds] message\n".
+  void write(std::string_view message);
+  // Full path of the log file, resolved anew each time; nothing when the folder is unknown.
+  std::optional<std::filesystem::path> file_path();
+  // Creates the file with its header when it does not exist yet; returns the path (or nothing).
+  std::optional<std::filesystem::path> ensure_file_with_header(std::string_view version);
+
+  // "[seconds] " prefix for `now` (0 before 1970).
+  static std::string timestamp(std::chrono::system_clock::time_point now);
+
+ private:
+  Paths& paths_;
+  Clock clock_;
+  std::mutex write_mutex_;
+};
+
+}  // namespace wordloom

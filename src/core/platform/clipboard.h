@@ -1,0 +1,26 @@
+#pragma once
+// The system clipboard. Callable from any thread; never blocks the UI loop.
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace wordloom {
+
+// Every format a clipboard owner offered, by MIME type / target name, for a faithful restore.
+using ClipboardSnapshot = std::map<std::string, std::string>;
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // The clipboard's text, or nothing when it holds no text or cannot be read.
+  virtual std::optional<std::string> read_text() = 0;
+  virtual bool write_text(const std::string& text) = 0;
+  // One ownership offering an HTML document and its plain-text alternative.
+  virtual bool write_html(const std::string& html, const std::string& text) = 0;
+  // All formats currently offered (bounded in size by the implementation).
+  virtual ClipboardSnapshot snapshot() = 0;
+  virtual bool restore(const ClipboardSnapshot& snapshot) = 0;
+};
+
+}  // namespace wordloom

@@ -1,0 +1,71 @@
+#include "settings_model.h"
+
+namespace wordloom {
+
+using nlohmann::json;
+
+const std::vector<SettingMember>& settings_members() {
+  static const std::vector<SettingMember> members = {
+      {"openaiKey", SettingType::String, ""},
+      {"anthropicKey", SettingType::String, ""},
+      {"defaultProvider", SettingType::String, "openai"},
+      {"openaiModel", SettingType::String, "gpt-4-turbo"},
+      {"anthropicModel", SettingType::String, "claude-3-5-sonnet-20241022"},
+      {"hotkey", SettingType::String, std::string(kDefaultHotkey)},
+      {"customPrompts", SettingType::Array, json::array()},
+      {"outputMode", SettingType::String, "clipboard"},
+      {"formattingMode", SettingType::String, "auto"},
+      {"disabledBuiltIns", SettingType::Array, json::array()},
+      {"customSearchEngines", SettingType::Array, json::array()},
+      {"theme", SettingType::String, "light"},
+      {"history", SettingType::Array, json::array()},
+      {"favoriteActions", SettingType::Array, json::array()},
+      {"autoEmbedLinks", SettingType::Boolean, true},
+      {"customThemeColor", SettingType::String, ""},
+      {"customHeaderColor", SettingType::String, ""},
+      {"stickyTooltip", SettingType::Boolean, false},
+      {"tooltipWidth", SettingType::Integer, 400},
+      {"tooltipHeight", SettingType::Integer, 600},
+  };
+  return members;
+}
+
+bool has_setting_type(const json& value, SettingType type) {
+  switch (type) {
+    case SettingType::String: return value.is_string();
+    case SettingType::Array: return value.is_array();
+    case SettingType::Boolean: return value.is_boolean();
+    case SettingType::Integer:
+      return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+  }
+  return false;
+}
+
+json read_settings_record(const JsonStore& store) {
+  json record = json::object();
+  for (const SettingMember& member : settings_members()) {
+    auto stored = store.get(member.key);
+    record[std::string(member.key)] =
+        stored && has_setting_type(*stored, member.type) ? std::move(*stored) : member.default_value;
+  }
+  return record;
+}
+
+const std::vector<std::string_view>& saved_setting_keys() {
+  static const std::vector<std::string_view> keys = {
+      "openaiKey",      "anthropicKey",     "defaultProvider",     "openaiModel",      "anthropicModel",
+      "outputMode",     "formattingMode",   "theme",               "customThemeColor", "customHeaderColor",
+      "customPrompts",  "disabledBuiltIns", "customSearchEngines", "favoriteActions",  "autoEmbedLinks",
+      "stickyTooltip",  "tooltipWidth",     "tooltipHeight"};
+  return keys;
+}
+
+std::string startup_hotkey(const JsonStore* store) {
+  if (store) {
+    auto stored = store->get("hotkey");
+    if (stored && stored->is_string()) return stored->get<std::string>();
+  }
+  return std::string(kDefaultHotkey);
+}
+
+}  // namespace wordloom

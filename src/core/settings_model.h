@@ -1,0 +1,37 @@
+#pragma once
+// The settings record the page reads: twenty members, each the stored value when it has the
+// expected JSON type, else the default. Defaults are applied on read and never written back.
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
+
+#include "json_store.h"
+
+namespace wordloom {
+
+enum class SettingType { String, Array, Boolean, Integer };
+
+struct SettingMember {
+  std::string_view key;
+  SettingType type;
+  nlohmann::json default_value;
+};
+
+// The members in record order.
+const std::vector<SettingMember>& settings_members();
+
+// True when `value` has the member type's expected JSON type (integers: non-negative, no fraction).
+bool has_setting_type(const nlohmann::json& value, SettingType type);
+
+nlohmann::json read_settings_record(const JsonStore& store);
+
+// Keys that save_settings copies from the page's record (hotkey and history are handled apart).
+const std::vector<std::string_view>& saved_setting_keys();
+
+inline constexpr std::string_view kDefaultHotkey = "CmdOrCtrl+Shift+Space";
+
+// The stored hotkey as start-up uses it: the stored text unchanged (even empty), else the default.
+std::string startup_hotkey(const JsonStore* store);
+
+}  // namespace wordloom

@@ -1,0 +1,240 @@
+#pragma once
+// In-memory doubles of the platform services for unit tests. Each records what it was asked to
+// do; tests script answers through public members. Thread-safe where commands run on workers.
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/dialogs.h"
+#include "platform/foreground_window.h"
+#include "platform/keyboard.h"
+#include "platform/opener.h"
+#include "platform/paths.h"
+#include "platform/shortcut.h"
+#include "platform/window_shell.h"
+
+namespace wordloom::fake {
+
+class Paths final : public wordloom::Paths {
+ public:
+  explicit Paths(std::filesystem::path root) : root_(std::move(root)) {}
+  std::optional<std::filesystem::path> config_dir() override {
+    if (unresolvable) return std::nullopt;
+    return root_ / "config";
+  }
+  std::optional<std::filesystem::path> log_dir() override {
+    if (unresolvable) return std::nullopt;
+    return root_ / "state" / "logs";
+  }
+  bool unresolvable = false;
+
+ private:
+  std::filesystem::path root_;
+};
+
+struct EmittedEvent {
+  std::string event;
+  nlohmann::json payload;
+};
+
+class Windows final : public WindowShell {
+ public:
+  bool exists(std::string_view label) override {
+    std::lock_guard lock(mutex);
+    return find(label) != nullptr;
+  }
+  bool is_visible(std::string_view label) override {
+    std::lock_guard lock(mutex);
+    auto* w = find(label);
+    return w && w->visible;
+  }
+  bool create_floating_window() override {
+    std::lock_guard lock(mutex);
+    calls.push_back("create_floating_window");
+    if (fail_floating_creation) return false;
+    if (!find(kFloatingLabel)) windows.push_back({std::string(kFloatingLabel), false, std::nullopt});
+    return true;
+  }
+  void show_settings_window() override {
+    std::lock_guard lock(mutex);
+    calls.push_back("show_settings_window");
+    if (auto* w = find(kSettingsLabel)) w->visible = true;
+    else windows.push_back({std::string(kSettingsLabel), true, std::nullopt});
+  }
+  void show(std::string_view label) override { record("show", label, [](Window& w) { w.visible = true; }); }
+  void hide(std::string_view label) override { record("hide", label, [](Window& w) { w.visible = false; }); }
+  void focus(std::string_view label) override { record("focus", label, [](Window&) {}); }
+  void close(std::string_view label) override {
+    std::lock_guard lock(mutex);
+    calls.push_back("close " + std::string(label));
+    std::erase_if(windows, [&](const Window& w) { return w.label == label; });
+  }
+  std::optional<Point> cursor_position() override { return cursor; }
+  std::optional<Rect> current_monitor(std::string_view) override { return monitor; }
+  std::optional<Size> inner_size(std::string_view) override { return size; }
+  void set_position(std::string_view label, Point p) override {
+    record("set_position", label, [p](Window& w) { w.position = p; });
+  }
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    std::lock_guard lock(mutex);
+    events.push_back({std::string(event), payload});
+  }
+
+  struct Window {
+    std::string label;
+    bool visible = false;
+    std::optional<Point> position;
+  };
+
+  std::mutex mutex;
+  std::vector<Window> windows;
+  std::vector<std::string> calls;
+  std::vector<EmittedEvent> events;
+  std::optional<Point> cursor;
+  std::optional<Rect> monitor;
+  std::optional<Size> size;
+  bool fail_floating_creation = false;
+
+ private:
+  Window* find(std::string_view label) {
+    for (auto& w : windows)
+      if (w.label == label) return &w;
+    return nullptr;
+  }
+  template <class F>
+  void record(const char* what, std::string_view label, F change) {
+    std::lock_guard lock(mutex);
+    calls.push_back(std::string(what) + " " + std::string(label));
+    if (auto* w = find(label)) change(*w);
+  }
+};
+
+class Shortcut final : public wordloom::Shortcut {
+ public:
+  ShortcutResult replace(const std::string& hotkey) override {
+    std::lock_guard lock(mutex);
+    registered.push_back(hotkey);
+    return result;
+  }
+  std::mutex mutex;
+  std::vector<std::string> registered;
+  ShortcutResult result;
+};
+
+class Clipboard final : public wordloom::Clipboard {
+ public:
+  std::optional<std::string> read_text() override {
+    std::lock_guard lock(mutex);
+    auto it = formats.find("text/plain;charset=utf-8");
+    if (it == formats.end()) return std::nullopt;
+    return it->second;
+  }
+  bool write_text(const std::string& text) override {
+    std::lock_guard lock(mutex);
+    writes.push_back(text);
+    formats = {{"text/plain;charset=utf-8", text}};
+    return true;
+  }
+  bool write_html(const std::string& html, const std::string& text) override {
+    std::lock_guard lock(mutex);
+    writes.push_back(text);
+    formats = {{"text/html", html}, {"text/plain;charset=utf-8", text}};
+    return true;
+  }
+  ClipboardSnapshot snapshot() override {
+    std::lock_guard lock(mutex);
+    return formats;
+  }
+  bool restore(const ClipboardSnapshot& snapshot) override {
+    std::lock_guard lock(mutex);
+    formats = snapshot;
+    return true;
+  }
+  std::mutex mutex;
+  ClipboardSnapshot formats;
+  std::vector<std::string> writes;
+};
+
+class Keyboard final : public wordloom::Keyboard {
+ public:
+  bool wait_for_keys_released(std::chrono::milliseconds) override {
+    std::lock_guard lock(mutex);
+    waits++;
+    return keys_released;
+  }
+  bool send(Chord chord) override {
+    std::lock_guard lock(mutex);
+    sent.push_back(chord);
+    if (on_send) on_send(chord);
+    return send_succeeds;
+  }
+  std::mutex mutex;
+  std::vector<Chord> sent;
+  int waits = 0;
+  bool keys_released = true;
+  bool send_succeeds = true;
+  std::function<void(Chord)> on_send;  // e.g. a fake application copying its selection
+};
+
+class ForegroundWindow final : public wordloom::ForegroundWindow {
+ public:
+  std::optional<ForegroundInfo> query() override { return info; }
+  std::optional<ForegroundInfo> info;
+};
+
+class Dialogs final : public wordloom::Dialogs {
+ public:
+  struct Message {
+    MessageKind kind;
+    std::string title;
+    std::string text;
+  };
+  void message(MessageKind kind, const std::string& title, const std::string& text) override {
+    std::lock_guard lock(mutex);
+    messages.push_back({kind, title, text});
+  }
+  bool ask(MessageKind kind, const std::string& title, const std::string& text) override {
+    std::lock_guard lock(mutex);
+    messages.push_back({kind, title, text});
+    return answer_yes;
+  }
+  std::optional<std::filesystem::path> save_file(const std::string&, const std::string& default_name,
+                                                 const FileFilter&) override {
+    std::lock_guard lock(mutex);
+    last_default_name = default_name;
+    return chosen_path;
+  }
+  std::optional<std::filesystem::path> open_file(const std::string&, const FileFilter&) override {
+    std::lock_guard lock(mutex);
+    return chosen_path;
+  }
+  std::mutex mutex;
+  std::vector<Message> messages;
+  bool answer_yes = false;
+  std::optional<std::filesystem::path> chosen_path;  // nothing = the user cancels
+  std::string last_default_name;
+};
+
+class Opener final : public wordloom::Opener {
+ public:
+  bool open_url(const std::string& url) override {
+    std::lock_guard lock(mutex);
+    urls.push_back(url);
+    return true;
+  }
+  bool open_path(const std::filesystem::path& path) override {
+    std::lock_guard lock(mutex);
+    paths.push_back(path);
+    return true;
+  }
+  std::mutex mutex;
+  std::vector<std::string> urls;
+  std::vector<std::filesystem::path> paths;
+};
+
+}  // namespace wordloom::fake

@@ -1,0 +1,80 @@
+#pragma once
+// The platform as the command line sees it: no desktop session, no windows. Window requests
+// find nothing, the clipboard is empty, keystrokes and dialogs are unavailable.
+
+#include <memory>
+
+#include "platform/clipboard.h"
+#include "platform/dialogs.h"
+#include "platform/foreground_window.h"
+#include "platform/keyboard.h"
+#include "platform/opener.h"
+#include "platform/shortcut.h"
+#include "platform/window_shell.h"
+
+namespace wordloom {
+
+class HeadlessWindows final : public WindowShell {
+ public:
+  bool exists(std::string_view) override { return false; }
+  bool is_visible(std::string_view) override { return false; }
+  bool create_floating_window() override { return false; }
+  void show_settings_window() override {}
+  void show(std::string_view) override {}
+  void hide(std::string_view) override {}
+  void focus(std::string_view) override {}
+  void close(std::string_view) override {}
+  std::optional<Point> cursor_position() override { return std::nullopt; }
+  std::optional<Rect> current_monitor(std::string_view) override { return std::nullopt; }
+  std::optional<Size> inner_size(std::string_view) override { return std::nullopt; }
+  void set_position(std::string_view, Point) override {}
+  void emit(std::string_view, const nlohmann::json&) override {}
+};
+
+class HeadlessShortcut final : public Shortcut {
+ public:
+  ShortcutResult replace(const std::string&) override {
+    // The running desktop copy registers the stored hotkey at its next start.
+    return {false, "no desktop session"};
+  }
+};
+
+class HeadlessClipboard final : public Clipboard {
+ public:
+  std::optional<std::string> read_text() override { return std::nullopt; }
+  bool write_text(const std::string&) override { return false; }
+  bool write_html(const std::string&, const std::string&) override { return false; }
+  ClipboardSnapshot snapshot() override { return {}; }
+  bool restore(const ClipboardSnapshot&) override { return false; }
+};
+
+class HeadlessKeyboard final : public Keyboard {
+ public:
+  bool wait_for_keys_released(std::chrono::milliseconds) override { return true; }
+  bool send(Chord) override { return false; }
+};
+
+class HeadlessForegroundWindow final : public ForegroundWindow {
+ public:
+  std::optional<ForegroundInfo> query() override { return std::nullopt; }
+};
+
+class HeadlessDialogs final : public Dialogs {
+ public:
+  void message(MessageKind, const std::string&, const std::string&) override {}
+  bool ask(MessageKind, const std::string&, const std::string&) override { return false; }
+  std::optional<std::filesystem::path> save_file(const std::string&, const std::string&, const FileFilter&) override {
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> open_file(const std::string&, const FileFilter&) override {
+    return std::nullopt;
+  }
+};
+
+class HeadlessOpener final : public Opener {
+ public:
+  bool open_url(const std::string&) override { return false; }
+  bool open_path(const std::filesystem::path&) override { return false; }
+};
+
+}  // namespace wordloom

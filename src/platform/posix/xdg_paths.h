@@ -1,0 +1,22 @@
+#pragma once
+// Per-user folders after the XDG base directory rules:
+//   settings  $XDG_CONFIG_HOME/<app id>   (default ~/.config/<app id>)
+//   log       $XDG_STATE_HOME/<app id>/logs (default ~/.local/state/<app id>/logs)
+
+#include <string>
+
+#include "platform/paths.h"
+
+namespace wordloom {
+
+class XdgPaths final : public Paths {
+ public:
+  explicit XdgPaths(std::string app_id) : app_id_(std::move(app_id)) {}
+  std::optional<std::filesystem::path> config_dir() override;
+  std::optional<std::filesystem::path> log_dir() override;
+
+ private:
+  std::string app_id_;
+};
+
+}  // namespace wordloom

@@ -1,0 +1,174 @@
+// get_settings / save_settings: the record's types and defaults, what a save copies, the hotkey rule.
+
+#include "settings_model.h"
+#include "test_app.h"
+
+namespace wordloom {
+namespace {
+
+using nlohmann::json;
+using testing::TestApp;
+
+const json kDefaults = {
+    {"openaiKey", ""},
+    {"anthropicKey", ""},
+    {"defaultProvider", "openai"},
+    {"openaiModel", "gpt-4-turbo"},
+    {"anthropicModel", "claude-3-5-sonnet-20241022"},
+    {"hotkey", "CmdOrCtrl+Shift+Space"},
+    {"customPrompts", json::array()},
+    {"outputMode", "clipboard"},
+    {"formattingMode", "auto"},
+    {"disabledBuiltIns", json::array()},
+    {"customSearchEngines", json::array()},
+    {"theme", "light"},
+    {"history", json::array()},
+    {"favoriteActions", json::array()},
+    {"autoEmbedLinks", true},
+    {"customThemeColor", ""},
+    {"customHeaderColor", ""},
+    {"stickyTooltip", false},
+    {"tooltipWidth", 400},
+    {"tooltipHeight", 600},
+};
+
+TEST(GetSettings, EmptyStoreGivesAllTwentyDefaults) {
+  TestApp t;
+  json record = t.call("get_settings");
+  EXPECT_EQ(record, kDefaults);
+  EXPECT_EQ(record.size(), 20u);
+  EXPECT_FALSE(std::filesystem::exists(t.settings_file())) << "defaults are never written back";
+}
+
+// One stored value per row: what get_settings answers for it.
+struct TypeCase {
+  const char* key;
+  const char* stored;  // JSON text
+  const char* expected;
+};
+
+class SettingTypes : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(SettingTypes, StoredValueOrDefault) {
+  const TypeCase& c = GetParam();
+  TestApp t;
+  t.store()->set(c.key, json::parse(c.stored));
+  EXPECT_EQ(t.call("get_settings")[c.key], json::parse(c.expected)) << c.key << " stored as " << c.stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SettingTypes,
+    ::testing::Values(TypeCase{"theme", "5", "\"light\""}, TypeCase{"theme", "\"dark\"", "\"dark\""},
+                      TypeCase{"theme", "null", "\"light\""}, TypeCase{"openaiKey", "\"\"", "\"\""},
+                      TypeCase{"hotkey", "\"\"", "\"\""}, TypeCase{"hotkey", "[\"Ctrl\"]", "\"CmdOrCtrl+Shift+Space\""},
+                      TypeCase{"tooltipWidth", "512", "512"}, TypeCase{"tooltipWidth", "512.5", "400"},
+                      TypeCase{"tooltipWidth", "-3", "400"}, TypeCase{"tooltipWidth", "5e2", "400"},
+                      TypeCase{"tooltipWidth", "0", "0"}, TypeCase{"tooltipHeight", "18446744073709551615", "18446744073709551615"},
+                      TypeCase{"tooltipHeight", "\"600\"", "600"}, TypeCase{"autoEmbedLinks", "\"false\"", "true"},
+                      TypeCase{"autoEmbedLinks", "false", "false"}, TypeCase{"stickyTooltip", "1", "false"},
+                      TypeCase{"customPrompts", "{}", "[]"}, TypeCase{"customPrompts", "[1, \"x\"]", "[1, \"x\"]"},
+                      TypeCase{"history", "\"old\"", "[]"}, TypeCase{"favoriteActions", "[\"rewrite\"]", "[\"rewrite\"]"}));
+
+TEST(GetSettings, WrongTypeStaysInTheFile) {
+  TestApp t;
+  t.call("save_settings", {{"settings", {{"theme", 5}}}});
+  EXPECT_EQ(t.call("get_settings")["theme"], "light");
+  EXPECT_EQ(t.file_json()["theme"], 5);
+}
+
+TEST(GetSettings, UnresolvableStoreAnswersEmptyObject) {
+  TestApp t;
+  t.paths.unresolvable = true;
+  EXPECT_EQ(t.call("get_settings"), json::object());
+  json answer = t.call("save_settings", {{"settings", {{"theme", "dark"}}}});
+  EXPECT_EQ(answer["success"], false);
+  EXPECT_FALSE(answer["error"].get<std::string>().empty());
+}
+
+TEST(SaveSettings, CopiesListedMembersExactlyAndIgnoresTheRest) {
+  TestApp t;
+  t.call("add_history_item", {{"item", {{"inputText", "a"}, {"outputText", "b"}, {"actionLabel", "Rewrite"}}}});
+  json answer = t.call("save_settings", {{"settings",
+                                          {{"themePreset", "ocean"},
+                                           {"customThemeColor", "#0ea5e9"},
+                                           {"openaiModel", nullptr},
+                                           {"customPrompts", {{{"id", "p"}, {"weird", 1}}}},
+                                           {"history", json::array()},
+                                           {"somethingElse", 1}}}});
+  EXPECT_EQ(answer, json({{"success", true}}));
+  json file = t.file_json();
+  EXPECT_FALSE(file.contains("themePreset"));
+  EXPECT_FALSE(file.contains("somethingElse"));
+  EXPECT_EQ(file["customThemeColor"], "#0ea5e9");
+  EXPECT_TRUE(file["openaiModel"].is_null()) << "null is copied as is";
+  EXPECT_EQ(file["customPrompts"], json::parse(R"([{"id":"p","weird":1}])"));
+  EXPECT_EQ(file["history"].size(), 1u) << "a page's stale history never overwrites the stored one";
+}
+
+TEST(SaveSettings, NonObjectArgumentsCopyNothingAndSucceed) {
+  for (const json& settings : {json::array({1}), json("text"), json::object(), json(nullptr)}) {
+    TestApp t;
+    EXPECT_EQ(t.call("save_settings", {{"settings", settings}}), json({{"success", true}})) << settings;
+    EXPECT_EQ(t.file_json(), json::object()) << settings;
+  }
+}
+
+TEST(SaveSettings, SavesAWholeRecordRoundTrip) {
+  TestApp t;
+  json record = kDefaults;
+  record["theme"] = "dark";
+  record["tooltipWidth"] = 512;
+  t.call("save_settings", {{"settings", record}});
+  json back = t.call("get_settings");
+  EXPECT_EQ(back["theme"], "dark");
+  EXPECT_EQ(back["tooltipWidth"], 512);
+}
+
+struct HotkeyCase {
+  const char* name;
+  std::optional<json> stored;
+  json sent;
+  std::vector<std::string> expected_registrations;
+  std::optional<std::string> expected_stored;
+};
+
+TEST(SaveSettings, HotkeyIsStoredAndReRegisteredOnlyWhenItChanges) {
+  const std::vector<HotkeyCase> cases = {
+      {"same as stored", json("Ctrl+Alt+K"), json("Ctrl+Alt+K"), {}, "Ctrl+Alt+K"},
+      {"changed", json("Ctrl+Alt+K"), json("Alt+Space"), {"Alt+Space"}, "Alt+Space"},
+      {"nothing stored counts as empty", std::nullopt, json("CmdOrCtrl+Shift+Space"), {"CmdOrCtrl+Shift+Space"},
+       "CmdOrCtrl+Shift+Space"},
+      {"stored non-text counts as empty", json(5), json(""), {}, std::nullopt},
+      {"not a string is ignored", json("Ctrl+Alt+K"), json(7), {}, "Ctrl+Alt+K"},
+  };
+  for (const auto& c : cases) {
+    TestApp t;
+    if (c.stored) t.store()->set("hotkey", *c.stored);
+    t.call("save_settings", {{"settings", {{"hotkey", c.sent}}}});
+    EXPECT_EQ(t.shortcut.registered, c.expected_registrations) << c.name;
+    auto stored = t.store()->get("hotkey");
+    if (c.expected_stored) {
+      EXPECT_EQ(stored, json(*c.expected_stored)) << c.name;
+    }
+  }
+}
+
+TEST(SaveSettings, HotkeyThatCannotBeRegisteredIsStillStored) {
+  TestApp t;
+  t.shortcut.result = {false, "taken by another program"};
+  EXPECT_EQ(t.call("save_settings", {{"settings", {{"hotkey", "Ctrl+Q"}}}})["success"], true);
+  EXPECT_EQ(t.file_json()["hotkey"], "Ctrl+Q");
+}
+
+TEST(StartupHotkey, StoredTextElseDefault) {
+  TestApp t;
+  EXPECT_EQ(startup_hotkey(nullptr), "CmdOrCtrl+Shift+Space");
+  EXPECT_EQ(startup_hotkey(t.store().get()), "CmdOrCtrl+Shift+Space");
+  t.store()->set("hotkey", 5);
+  EXPECT_EQ(startup_hotkey(t.store().get()), "CmdOrCtrl+Shift+Space");
+  t.store()->set("hotkey", "");
+  EXPECT_EQ(startup_hotkey(t.store().get()), "") << "an empty stored hotkey means no shortcut";
+}
+
+}  // namespace
+}  // namespace wordloom

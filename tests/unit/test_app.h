@@ -1,0 +1,92 @@
+#pragma once
+// A whole core wired to the fake platform in a private temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app_context.h"
+#include "command_table.h"
+#include "commands/registry.h"
+#include "fake/fake_platform.h"
+
+namespace wordloom::testing {
+
+// A fresh folder under the system's temporary directory, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("wordloom-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class StubHttpClient final : public HttpClient {
+ public:
+  HttpResponse send(const HttpRequest&) override { return {0, "", "", "no network in unit tests"}; }
+};
+
+struct TestApp {
+  TempDir dir;
+  fake::Paths paths{dir.path()};
+  StoreRegistry stores{paths};
+  DebugLog log{paths};
+  AppState state{std::make_shared<StubHttpClient>()};
+  TaskRunner tasks;
+  fake::Windows windows;
+  fake::Shortcut shortcut;
+  fake::Clipboard clipboard;
+  fake::Keyboard keyboard;
+  fake::ForegroundWindow foreground;
+  fake::Dialogs dialogs;
+  fake::Opener opener;
+  AppContext app{state, stores, log, tasks, windows, shortcut, clipboard, keyboard, foreground, dialogs, opener};
+  CommandTable table{tasks};
+
+  TestApp() { register_commands(table, app); }
+
+  std::filesystem::path settings_file() const { return dir.path() / "config" / kSettingsFile; }
+  std::filesystem::path log_file() const { return dir.path() / "state" / "logs" / kLogFileName; }
+
+  // Runs a command and expects an answer.
+  nlohmann::json call(const std::string& name, const nlohmann::json& arguments = nlohmann::json::object()) {
+    CommandOutcome outcome = table.run(name, arguments);
+    EXPECT_TRUE(outcome.ok) << name << " rejected: " << outcome.error;
+    return outcome.value;
+  }
+  // Runs a command and expects a rejection; returns its text.
+  std::string reject(const std::string& name, const nlohmann::json& arguments) {
+    CommandOutcome outcome = table.run(name, arguments);
+    EXPECT_FALSE(outcome.ok) << name << " answered " << outcome.value.dump();
+    return outcome.error;
+  }
+  std::shared_ptr<JsonStore> store() { return app.settings_store(); }
+  nlohmann::json file_json() { return nlohmann::json::parse(read_file(settings_file())); }
+};
+
+}  // namespace wordloom::testing

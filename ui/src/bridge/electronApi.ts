@@ -1,0 +1,154 @@
+import type {
+  AccessibilityPermission,
+  AddHistoryItemInput,
+  AIRequest,
+  AIResponse,
+  ExtractLinksResult,
+  HistoryItem,
+  PasteableResult,
+  SaveSettingsResult,
+  SearchResult,
+  SettingsFileResult,
+  SettingsRecord,
+  SuccessResult,
+  UpdateCheckResult,
+} from "../lib/types";
+import type { Transport } from "./transport";
+
+/** Stops an event subscription; safe to call at any time, more than once. */
+export type Disposer = () => void;
+
+/**
+ * The page's only way to the native core: one function per command or event.
+ * Awaitable functions return the command's promise (it rejects when the
+ * command fails); fire-and-forget functions start the command and return
+ * nothing, and their failures are dropped.
+ */
+export interface ElectronAPI {
+  getSelectedText(): Promise<string>;
+  runAIAction(request: AIRequest): Promise<AIResponse>;
+  getSettings(): Promise<SettingsRecord>;
+  saveSettings(settings: SettingsRecord): Promise<SaveSettingsResult>;
+  exportSettings(): Promise<SettingsFileResult>;
+  importSettings(): Promise<SettingsFileResult>;
+  hideFloating(): void;
+  copyToClipboard(text: string): void;
+  pasteText(text: string): void;
+  pasteHtml(html: string, text: string): void;
+  pasteFormattedText(text: string, formattingMode: string): void;
+  checkPasteable(): Promise<PasteableResult>;
+  openSettings(tab?: string | null): void;
+  searchGoogle(query: string): Promise<SearchResult[]>;
+  openUrl(url: string): void;
+  extractLinks(text: string): Promise<ExtractLinksResult>;
+  getHistory(): Promise<HistoryItem[]>;
+  addHistoryItem(item: AddHistoryItemInput): Promise<void>;
+  toggleFavorite(id: string): Promise<void>;
+  clearHistory(): Promise<void>;
+  toggleActionFavorite(actionId: string): Promise<void>;
+  getLogFilePath(): Promise<string>;
+  openLogFile(): Promise<void>;
+  showWarning(message: string): Promise<SuccessResult>;
+  closeWindow(): void;
+  openAccessibilitySettings(): void;
+  checkAccessibilityPermission(): Promise<AccessibilityPermission>;
+  checkForUpdates(): Promise<UpdateCheckResult>;
+  /** Subscribes to "show-floating"; the handler gets the captured text. */
+  onShowFloating(handler: (text: string) => void): Disposer;
+  /** Subscribes to "navigate-to-tab"; the handler gets the tab id. */
+  onNavigateToTab(handler: (tab: string) => void): Disposer;
+}
+
+/** Builds the bridge object over a transport. */
+export function createElectronAPI(transport: Transport): ElectronAPI {
+  const call = <T>(command: string, args: Record<string, unknown> = {}): Promise<T> =>
+    transport.invoke(command, args) as Promise<T>;
+
+  const done = (command: string, args: Record<string, unknown> = {}): Promise<void> =>
+    transport.invoke(command, args).then(() => undefined);
+
+  const fire = (command: string, args: Record<string, unknown> = {}): void => {
+    // Nobody can act on these failures, so they are dropped on purpose.
+    transport.invoke(command, args).catch(() => undefined);
+  };
+
+  // Race-free subscription: a disposer that runs before the shell has
+  // confirmed the listener marks it, and the listener is removed as soon as
+  // the confirmation arrives; the handler never receives an event after that.
+  const subscribe = (event: string, handler: (payload: string) => void): Disposer => {
+    let disposed = false;
+    let unlisten: (() => void) | null = null;
+    transport
+      .listen(event, (payload) => {
+        if (!disposed) handler(typeof payload === "string" ? payload : "");
+      })
+      .then(
+        (stop) => {
+          if (disposed) stop();
+          else unlisten = stop;
+        },
+        (error: unknown) => {
+          console.warn(`[Bridge] could not listen for "${event}":`, error);
+        },
+      );
+    return () => {
+      if (disposed) return;
+      disposed = true;
+      if (unlisten) {
+        unlisten();
+        unlisten = null;
+      }
+    };
+  };
+
+  return {
+    getSelectedText: () => call("get_selected_text"),
+    runAIAction: (request) => call("run_ai_action", { request }),
+    getSettings: () => call("get_settings"),
+    saveSettings: (settings) => call("save_settings", { settings }),
+    exportSettings: () => call("export_settings"),
+    importSettings: () => call("import_settings"),
+    hideFloating: () => {
+      fire("hide_floating");
+    },
+    copyToClipboard: (text) => {
+      fire("copy_to_clipboard", { text });
+    },
+    pasteText: (text) => {
+      fire("paste_text", { text });
+    },
+    pasteHtml: (html, text) => {
+      fire("paste_html", { html, text });
+    },
+    pasteFormattedText: (text, formattingMode) => {
+      fire("paste_formatted_text", { text, formattingMode });
+    },
+    checkPasteable: () => call("check_pasteable"),
+    openSettings: (tab) => {
+      fire("open_settings", { tab: tab ?? null });
+    },
+    searchGoogle: (query) => call("search_google", { query }),
+    openUrl: (url) => {
+      fire("open_url", { url });
+    },
+    extractLinks: (text) => call("extract_links", { text }),
+    getHistory: () => call("get_history"),
+    addHistoryItem: (item) => done("add_history_item", { item }),
+    toggleFavorite: (id) => done("toggle_favorite", { id }),
+    clearHistory: () => done("clear_history"),
+    toggleActionFavorite: (actionId) => done("toggle_action_favorite", { actionId }),
+    getLogFilePath: () => call("get_log_file_path"),
+    openLogFile: () => done("open_log_file"),
+    showWarning: (message) => call("show_warning", { message }),
+    closeWindow: () => {
+      fire("close_settings_window");
+    },
+    openAccessibilitySettings: () => {
+      fire("open_accessibility_settings");
+    },
+    checkAccessibilityPermission: () => call("check_accessibility_permission"),
+    checkForUpdates: () => call("check_for_updates"),
+    onShowFloating: (handler) => subscribe("show-floating", handler),
+    onNavigateToTab: (handler) => subscribe("navigate-to-tab", handler),
+  };
+}

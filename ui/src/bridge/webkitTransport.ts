@@ -1,0 +1,78 @@
+import type { Transport, Unlisten } from "./transport";
+
+/** The script message handler the native shell registers as "wordloom". */
+export interface WordloomMessageHandler {
+  postMessage(message: BridgeMessage): Promise<unknown>;
+}
+
+export type BridgeMessage =
+  | { type: "invoke"; command: string; args: Record<string, unknown> }
+  | { type: "listen"; event: string }
+  | { type: "unlisten"; event: string; id: number };
+
+/** The parts of `window` the transport reads and writes. */
+export interface BridgeHost {
+  webkit?: { messageHandlers?: { wordloom?: WordloomMessageHandler } };
+  __wordloomEvent?: (event: string, payload: unknown) => void;
+}
+
+export const BRIDGE_UNAVAILABLE = "Wordloom bridge unavailable";
+
+type EventHandler = (payload: unknown) => void;
+
+/**
+ * Builds the transport over the web view's "wordloom" message handler and
+ * installs the global event dispatcher that the native side calls with every
+ * event it emits.
+ *
+ * Protocol: every message answers with the JSON text of its result (a listener
+ * id for "listen"); a failed command rejects with an Error carrying the
+ * rejection text. Events arrive as `__wordloomEvent(name, payload)` with the
+ * payload already a JS value; the page keeps its handlers itself.
+ */
+export function createWebkitTransport(host: BridgeHost): Transport {
+  const handlersByEvent = new Map<string, Map<number, EventHandler>>();
+
+  host.__wordloomEvent = (event, payload) => {
+    const handlers = handlersByEvent.get(event);
+    if (!handlers) return;
+    // A copy, so a handler that unsubscribes does not disturb the loop.
+    for (const handler of [...handlers.values()]) {
+      try {
+        handler(payload);
+      } catch (error) {
+        console.error(`[Bridge] handler for "${event}" failed:`, error);
+      }
+    }
+  };
+
+  const post = async (message: BridgeMessage): Promise<unknown> => {
+    const handler = host.webkit?.messageHandlers?.wordloom;
+    if (!handler) throw new Error(BRIDGE_UNAVAILABLE);
+    const reply = await handler.postMessage(message);
+    return typeof reply === "string" ? (JSON.parse(reply) as unknown) : (reply ?? null);
+  };
+
+  return {
+    invoke: (command, args) => post({ type: "invoke", command, args }),
+
+    async listen(event, handler): Promise<Unlisten> {
+      const id = Number(await post({ type: "listen", event }));
+      let handlers = handlersByEvent.get(event);
+      if (!handlers) {
+        handlers = new Map();
+        handlersByEvent.set(event, handlers);
+      }
+      handlers.set(id, handler);
+      let listening = true;
+      return () => {
+        if (!listening) return;
+        listening = false;
+        handlers.delete(id);
+        post({ type: "unlisten", event, id }).catch((error: unknown) => {
+          console.warn(`[Bridge] unlisten "${event}" failed:`, error);
+        });
+      };
+    },
+  };
+}

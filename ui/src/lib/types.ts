@@ -1,0 +1,156 @@
+// Records exchanged with the native core. The native side stores the array
+// elements (prompts, engines, history items) exactly as the page made them.
+
+/** A user-defined action shown in the floating window. */
+export interface CustomPrompt {
+  /** "prompt-" + creation time in ms + "-" + up to six base-36 characters. */
+  id: string;
+  label: string;
+  /** Prompt template; "{{text}}" stands for the captured text. */
+  prompt: string;
+  /** One emoji; "✨" when none was chosen. */
+  icon: string;
+  enabled: boolean;
+}
+
+/** A user-defined search engine offered by the search panel. */
+export interface SearchEngine {
+  /** "custom-" + creation time in ms. */
+  id: string;
+  name: string;
+  /** URL template; every "{{query}}" is replaced by the encoded query. */
+  url: string;
+  enabled: boolean;
+}
+
+/** One processed text, as kept by the native history (newest first). */
+export interface HistoryItem {
+  id: string;
+  /** Milliseconds since 1970-01-01 UTC. */
+  timestamp: number;
+  inputText: string;
+  outputText: string;
+  actionLabel: string;
+  isFavorite: boolean;
+}
+
+/** What the page sends to record a finished action; the core adds id and time. */
+export interface AddHistoryItemInput {
+  inputText: string;
+  outputText: string;
+  actionLabel: string;
+  isFavorite?: boolean;
+}
+
+export type ThemeSetting = "light" | "dark" | "auto";
+export type ThemePresetId = "violet" | "ocean" | "sunset";
+
+/**
+ * The settings record answered by `get_settings`. The core fills every member
+ * with its default, but answers `{}` when its store cannot be opened, so every
+ * member is optional here and each reader applies its own default.
+ */
+export interface SettingsRecord {
+  openaiKey?: string;
+  anthropicKey?: string;
+  /** "anthropic" selects Anthropic, anything else OpenAI. Default "openai". */
+  defaultProvider?: string;
+  openaiModel?: string;
+  anthropicModel?: string;
+  /** Default "CmdOrCtrl+Shift+Space". */
+  hotkey?: string;
+  customPrompts?: CustomPrompt[];
+  /** "clipboard" (default) or "paste". */
+  outputMode?: string;
+  /** Mode for `paste_formatted_text`; "plain" pastes plain text. Default "auto". */
+  formattingMode?: string;
+  disabledBuiltIns?: string[];
+  customSearchEngines?: SearchEngine[];
+  /** Missing or unknown means "light". */
+  theme?: ThemeSetting | (string & {});
+  history?: HistoryItem[];
+  favoriteActions?: string[];
+  /** Missing means on. */
+  autoEmbedLinks?: boolean;
+  /** "#rrggbb", or empty for the built-in accent. */
+  customThemeColor?: string;
+  /** "#rrggbb", or empty for the built-in header. */
+  customHeaderColor?: string;
+  stickyTooltip?: boolean;
+  tooltipWidth?: number;
+  tooltipHeight?: number;
+  /**
+   * The preset chosen in the settings window. Held only in that window's
+   * working copy: the store does not keep it.
+   */
+  themePreset?: ThemePresetId;
+}
+
+/** Argument of `run_ai_action`. */
+export interface AIRequest {
+  prompt: string;
+  text: string;
+  provider: string;
+  /** Overrides the stored model; the page never sends it. */
+  model?: string;
+}
+
+/** Answer of `run_ai_action`: a non-empty `error` means failure. */
+export interface AIResponse {
+  result: string;
+  error: string | null;
+}
+
+/** Answer of `save_settings`. */
+export interface SaveSettingsResult {
+  success: boolean;
+  error?: string;
+}
+
+/** Answer of `export_settings` and `import_settings`. */
+export interface SettingsFileResult {
+  success: boolean;
+  path?: string;
+  canceled?: boolean;
+  error?: string;
+}
+
+/** Answer of `extract_links`. */
+export interface ExtractLinksResult {
+  result: string;
+  html?: string | null;
+  error?: string | null;
+}
+
+/** Answer of `check_pasteable`. */
+export interface PasteableResult {
+  pasteable: boolean;
+  reason?: string;
+}
+
+/** One entry of the answer of `search_google`. */
+export interface SearchResult {
+  title: string;
+  url: string;
+  snippet: string;
+}
+
+/** Answer of `check_for_updates`: either the success or the failure shape. */
+export interface UpdateCheckResult {
+  updateAvailable: boolean;
+  currentVersion?: string;
+  latestVersion?: string;
+  changelog?: string;
+  downloadUrl?: string;
+  error?: string;
+}
+
+/** Answer of `show_warning`. */
+export interface SuccessResult {
+  success: boolean;
+}
+
+/** Answer of `check_accessibility_permission`. */
+export interface AccessibilityPermission {
+  granted: boolean;
+}
