@@ -126,16 +126,13 @@ describe("bridge commands", () => {
   });
 
   it("drops the failure of a fire-and-forget command", async () => {
-    const unhandled = vi.fn();
-    process.on("unhandledRejection", unhandled);
+    // The test runner fails the run on an unhandled rejection.
     const transport: Transport = {
       invoke: () => Promise.reject(new Error("gone")),
       listen: vi.fn(),
     };
-    expect(createElectronAPI(transport).openUrl("https://a.b")).toBeUndefined();
+    createElectronAPI(transport).openUrl("https://a.b");
     await new Promise((resolve) => setTimeout(resolve, 0));
-    process.off("unhandledRejection", unhandled);
-    expect(unhandled).not.toHaveBeenCalled();
   });
 });
 
