@@ -1,0 +1,16 @@
+#pragma once
+// The X11 implementations of the clipboard, the keyboard simulator and the foreground-window query.
+
+#include <memory>
+
+#include "platform/clipboard.h"
+#include "platform/foreground_window.h"
+#include "platform/keyboard.h"
+
+namespace wordloom {
+
+std::unique_ptr<Clipboard> make_x11_clipboard();
+std::unique_ptr<Keyboard> make_x11_keyboard();
+std::unique_ptr<ForegroundWindow> make_x11_foreground_window();
+
+}  // namespace wordloom
