@@ -11,7 +11,8 @@
 
 namespace wordloom {
 
-int run_invoke(const std::string& command, const std::string& arguments_json, std::ostream& out, std::ostream& err) {
+int run_invoke(const std::string& command, const std::string& arguments_json, std::ostream& out,
+               std::ostream& err) {
   json arguments = json::object();
   if (!arguments_json.empty()) {
     try {
@@ -34,7 +35,8 @@ int run_invoke(const std::string& command, const std::string& arguments_json, st
   HeadlessDialogs dialogs;
   HeadlessOpener opener;
   TaskRunner tasks;
-  AppContext app{state, stores, log, tasks, windows, shortcut, clipboard, keyboard, foreground, dialogs, opener};
+  AppContext app{state,     stores,   log,        tasks,   windows, shortcut,
+                 clipboard, keyboard, foreground, dialogs, opener};
   CommandTable table(tasks);
   register_commands(table, app);
 

@@ -8,6 +8,7 @@
 namespace wordloom {
 
 // Exit status: 0 answered (JSON on `out`), 2 rejected (text on `err`).
-int run_invoke(const std::string& command, const std::string& arguments_json, std::ostream& out, std::ostream& err);
+int run_invoke(const std::string& command, const std::string& arguments_json, std::ostream& out,
+               std::ostream& err);
 
 }  // namespace wordloom

@@ -48,8 +48,8 @@ FileWriteResult write_file_atomically(const fs::path& target, std::string_view c
   if (!ensure_directory(dir, owner_only, &error)) return {false, error};
 
   static std::atomic<unsigned> counter{0};
-  const fs::path temp =
-      dir / (target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  const fs::path temp = dir / (target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(counter++));
   const mode_t mode = owner_only ? 0600 : 0644;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return {false, errno_text("cannot create", temp)};

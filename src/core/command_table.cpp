@@ -8,15 +8,23 @@ namespace args {
 
 std::string describe(const json& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
+    case json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case json::value_t::string:
+      return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -29,10 +37,16 @@ ArgCheck expect(json::value_t type, const char* expected) {
 }
 }  // namespace
 
-ArgCheck is_string() { return expect(json::value_t::string, "a string"); }
-ArgCheck is_bool() { return expect(json::value_t::boolean, "a boolean"); }
+ArgCheck is_string() {
+  return expect(json::value_t::string, "a string");
+}
+ArgCheck is_bool() {
+  return expect(json::value_t::boolean, "a boolean");
+}
 
-ArgSpec string(std::string key) { return {std::move(key), is_string(), false}; }
+ArgSpec string(std::string key) {
+  return {std::move(key), is_string(), false};
+}
 
 ArgSpec string_or_null(std::string key) {
   return {std::move(key),

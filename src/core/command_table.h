@@ -24,7 +24,8 @@ struct ArgSpec {
   bool optional = false;  // string-or-null arguments may be absent
 };
 
-// Argument checks, with descriptions in the JSON reader's words ("invalid type: integer `5`, expected a string").
+// Argument checks, with descriptions in the JSON reader's words ("invalid type: integer `5`, expected a
+// string").
 namespace args {
 ArgSpec string(std::string key);
 ArgSpec string_or_null(std::string key);

@@ -74,7 +74,8 @@ std::optional<fs::path> DebugLog::ensure_file_with_header(std::string_view versi
       std::string header = "Wordloom Debug Log\n==================\nVersion: ";
       header.append(version);
       header += "\nTimestamp: " + timestamp(clock_()) +
-                "\n\nThis file is created on first open.\nDetailed logs will be appended here as you use the app.\n";
+                "\n\nThis file is created on first open.\nDetailed logs will be appended here as you use the "
+                "app.\n";
       write_all(fd, header);
       ::close(fd);
     }

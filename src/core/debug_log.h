@@ -19,7 +19,8 @@ inline constexpr const char* kLogFileName = "wordloom.log";
 class DebugLog {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
-  explicit DebugLog(Paths& paths, Clock clock = [] { return std::chrono::system_clock::now(); })
+  explicit DebugLog(
+      Paths& paths, Clock clock = [] { return std::chrono::system_clock::now(); })
       : paths_(paths), clock_(std::move(clock)) {}
 
   // Appends "[seconds] message\n".

@@ -71,7 +71,8 @@ class JsonStore {
 // Opens stores by relative file name against the per-user config folder; one instance per file.
 class StoreRegistry {
  public:
-  explicit StoreRegistry(Paths& paths, std::chrono::milliseconds autosave_delay = std::chrono::milliseconds(100))
+  explicit StoreRegistry(Paths& paths,
+                         std::chrono::milliseconds autosave_delay = std::chrono::milliseconds(100))
       : paths_(paths), autosave_delay_(autosave_delay) {}
 
   // The shared store, or a printable description of why it cannot be opened.

@@ -32,9 +32,12 @@ const std::vector<SettingMember>& settings_members() {
 
 bool has_setting_type(const json& value, SettingType type) {
   switch (type) {
-    case SettingType::String: return value.is_string();
-    case SettingType::Array: return value.is_array();
-    case SettingType::Boolean: return value.is_boolean();
+    case SettingType::String:
+      return value.is_string();
+    case SettingType::Array:
+      return value.is_array();
+    case SettingType::Boolean:
+      return value.is_boolean();
     case SettingType::Integer:
       return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
   }
@@ -53,10 +56,11 @@ json read_settings_record(const JsonStore& store) {
 
 const std::vector<std::string_view>& saved_setting_keys() {
   static const std::vector<std::string_view> keys = {
-      "openaiKey",      "anthropicKey",     "defaultProvider",     "openaiModel",      "anthropicModel",
-      "outputMode",     "formattingMode",   "theme",               "customThemeColor", "customHeaderColor",
-      "customPrompts",  "disabledBuiltIns", "customSearchEngines", "favoriteActions",  "autoEmbedLinks",
-      "stickyTooltip",  "tooltipWidth",     "tooltipHeight"};
+      "openaiKey",           "anthropicKey",      "defaultProvider", "openaiModel",
+      "anthropicModel",      "outputMode",        "formattingMode",  "theme",
+      "customThemeColor",    "customHeaderColor", "customPrompts",   "disabledBuiltIns",
+      "customSearchEngines", "favoriteActions",   "autoEmbedLinks",  "stickyTooltip",
+      "tooltipWidth",        "tooltipHeight"};
   return keys;
 }
 

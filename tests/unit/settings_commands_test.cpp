@@ -58,16 +58,18 @@ TEST_P(SettingTypes, StoredValueOrDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SettingTypes,
-    ::testing::Values(TypeCase{"theme", "5", "\"light\""}, TypeCase{"theme", "\"dark\"", "\"dark\""},
-                      TypeCase{"theme", "null", "\"light\""}, TypeCase{"openaiKey", "\"\"", "\"\""},
-                      TypeCase{"hotkey", "\"\"", "\"\""}, TypeCase{"hotkey", "[\"Ctrl\"]", "\"CmdOrCtrl+Shift+Space\""},
-                      TypeCase{"tooltipWidth", "512", "512"}, TypeCase{"tooltipWidth", "512.5", "400"},
-                      TypeCase{"tooltipWidth", "-3", "400"}, TypeCase{"tooltipWidth", "5e2", "400"},
-                      TypeCase{"tooltipWidth", "0", "0"}, TypeCase{"tooltipHeight", "18446744073709551615", "18446744073709551615"},
-                      TypeCase{"tooltipHeight", "\"600\"", "600"}, TypeCase{"autoEmbedLinks", "\"false\"", "true"},
-                      TypeCase{"autoEmbedLinks", "false", "false"}, TypeCase{"stickyTooltip", "1", "false"},
-                      TypeCase{"customPrompts", "{}", "[]"}, TypeCase{"customPrompts", "[1, \"x\"]", "[1, \"x\"]"},
-                      TypeCase{"history", "\"old\"", "[]"}, TypeCase{"favoriteActions", "[\"rewrite\"]", "[\"rewrite\"]"}));
+    ::testing::Values(
+        TypeCase{"theme", "5", "\"light\""}, TypeCase{"theme", "\"dark\"", "\"dark\""},
+        TypeCase{"theme", "null", "\"light\""}, TypeCase{"openaiKey", "\"\"", "\"\""},
+        TypeCase{"hotkey", "\"\"", "\"\""}, TypeCase{"hotkey", "[\"Ctrl\"]", "\"CmdOrCtrl+Shift+Space\""},
+        TypeCase{"tooltipWidth", "512", "512"}, TypeCase{"tooltipWidth", "512.5", "400"},
+        TypeCase{"tooltipWidth", "-3", "400"}, TypeCase{"tooltipWidth", "5e2", "400"},
+        TypeCase{"tooltipWidth", "0", "0"},
+        TypeCase{"tooltipHeight", "18446744073709551615", "18446744073709551615"},
+        TypeCase{"tooltipHeight", "\"600\"", "600"}, TypeCase{"autoEmbedLinks", "\"false\"", "true"},
+        TypeCase{"autoEmbedLinks", "false", "false"}, TypeCase{"stickyTooltip", "1", "false"},
+        TypeCase{"customPrompts", "{}", "[]"}, TypeCase{"customPrompts", "[1, \"x\"]", "[1, \"x\"]"},
+        TypeCase{"history", "\"old\"", "[]"}, TypeCase{"favoriteActions", "[\"rewrite\"]", "[\"rewrite\"]"}));
 
 TEST(GetSettings, WrongTypeStaysInTheFile) {
   TestApp t;
@@ -87,7 +89,8 @@ TEST(GetSettings, UnresolvableStoreAnswersEmptyObject) {
 
 TEST(SaveSettings, CopiesListedMembersExactlyAndIgnoresTheRest) {
   TestApp t;
-  t.call("add_history_item", {{"item", {{"inputText", "a"}, {"outputText", "b"}, {"actionLabel", "Rewrite"}}}});
+  t.call("add_history_item",
+         {{"item", {{"inputText", "a"}, {"outputText", "b"}, {"actionLabel", "Rewrite"}}}});
   json answer = t.call("save_settings", {{"settings",
                                           {{"themePreset", "ocean"},
                                            {"customThemeColor", "#0ea5e9"},
@@ -136,7 +139,10 @@ TEST(SaveSettings, HotkeyIsStoredAndReRegisteredOnlyWhenItChanges) {
   const std::vector<HotkeyCase> cases = {
       {"same as stored", json("Ctrl+Alt+K"), json("Ctrl+Alt+K"), {}, "Ctrl+Alt+K"},
       {"changed", json("Ctrl+Alt+K"), json("Alt+Space"), {"Alt+Space"}, "Alt+Space"},
-      {"nothing stored counts as empty", std::nullopt, json("CmdOrCtrl+Shift+Space"), {"CmdOrCtrl+Shift+Space"},
+      {"nothing stored counts as empty",
+       std::nullopt,
+       json("CmdOrCtrl+Shift+Space"),
+       {"CmdOrCtrl+Shift+Space"},
        "CmdOrCtrl+Shift+Space"},
       {"stored non-text counts as empty", json(5), json(""), {}, std::nullopt},
       {"not a string is ignored", json("Ctrl+Alt+K"), json(7), {}, "Ctrl+Alt+K"},

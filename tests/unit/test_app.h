@@ -20,12 +20,14 @@ class TempDir {
  public:
   TempDir() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("wordloom-test-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("wordloom-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
     std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     std::filesystem::remove_all(path_, ec);
   }
   const std::filesystem::path& path() const { return path_; }
@@ -65,7 +67,8 @@ struct TestApp {
   fake::ForegroundWindow foreground;
   fake::Dialogs dialogs;
   fake::Opener opener;
-  AppContext app{state, stores, log, tasks, windows, shortcut, clipboard, keyboard, foreground, dialogs, opener};
+  AppContext app{state,     stores,   log,        tasks,   windows, shortcut,
+                 clipboard, keyboard, foreground, dialogs, opener};
   CommandTable table{tasks};
 
   TestApp() { register_commands(table, app); }

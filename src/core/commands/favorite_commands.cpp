@@ -25,8 +25,10 @@ void toggle_action_favorite(AppContext& app, const std::string& action_id) {
   auto lock = store->lock_for_update();
   std::vector<std::string> ids = stored_favorites(*store);
   auto found = std::find(ids.begin(), ids.end(), action_id);
-  if (found != ids.end()) ids.erase(found);
-  else ids.push_back(action_id);
+  if (found != ids.end())
+    ids.erase(found);
+  else
+    ids.push_back(action_id);
   store->set("favoriteActions", ids);
   store->save();
 }

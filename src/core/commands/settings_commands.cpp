@@ -43,8 +43,9 @@ json save_settings(AppContext& app, const json& settings) {
 
 void add_settings_commands(CommandTable& table, AppContext& app) {
   table.add({"get_settings", {}, [&app](const CommandArgs&) { return get_settings(app); }});
-  table.add({"save_settings", {args::any("settings")},
-             [&app](const CommandArgs& a) { return save_settings(app, a.value("settings")); }});
+  table.add({"save_settings", {args::any("settings")}, [&app](const CommandArgs& a) {
+               return save_settings(app, a.value("settings"));
+             }});
 }
 
 }  // namespace wordloom

@@ -31,8 +31,9 @@ void add_window_commands(CommandTable& table, AppContext& app) {
                if (app.windows.exists(kSettingsLabel)) app.windows.close(kSettingsLabel);
                return nullptr;
              }});
-  table.add({"check_accessibility_permission", {},
-             [](const CommandArgs&) -> json { return {{"granted", true}}; }});
+  table.add({"check_accessibility_permission", {}, [](const CommandArgs&) -> json {
+               return {{"granted", true}};
+             }});
   table.add({"open_accessibility_settings", {}, [](const CommandArgs&) -> json { return nullptr; }});
 }
 

@@ -63,7 +63,8 @@ class HeadlessDialogs final : public Dialogs {
  public:
   void message(MessageKind, const std::string&, const std::string&) override {}
   bool ask(MessageKind, const std::string&, const std::string&) override { return false; }
-  std::optional<std::filesystem::path> save_file(const std::string&, const std::string&, const FileFilter&) override {
+  std::optional<std::filesystem::path> save_file(const std::string&, const std::string&,
+                                                 const FileFilter&) override {
     return std::nullopt;
   }
   std::optional<std::filesystem::path> open_file(const std::string&, const FileFilter&) override {

@@ -9,7 +9,8 @@ namespace {
 
 // $variable when it is an absolute path (relative values are invalid and ignored), else $HOME/fallback.
 std::optional<fs::path> base_dir(const char* variable, const char* home_fallback) {
-  if (const char* value = std::getenv(variable); value && *value && fs::path(value).is_absolute()) return fs::path(value);
+  if (const char* value = std::getenv(variable); value && *value && fs::path(value).is_absolute())
+    return fs::path(value);
   if (const char* home = std::getenv("HOME"); home && *home && fs::path(home).is_absolute())
     return fs::path(home) / home_fallback;
   return std::nullopt;

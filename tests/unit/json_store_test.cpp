@@ -1,0 +1,213 @@
+// The key/value JSON store: shared copies, autosave, atomic and private writes, unreadable files kept.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <chrono>
+#include <thread>
+
+#include "json_store.h"
+#include "test_app.h"
+
+namespace wordloom {
+namespace {
+
+using nlohmann::json;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+constexpr auto kNoAutosave = std::chrono::hours(1);
+
+std::vector<fs::path> corrupt_copies(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(entry.path());
+  return out;
+}
+
+TEST(JsonStore, RegistryHandsOutOneSharedCopyPerFile) {
+  TempDir dir;
+  fake::Paths paths(dir.path());
+  StoreRegistry stores(paths);
+  auto a = std::get<std::shared_ptr<JsonStore>>(stores.open("wordloom-settings.json"));
+  auto b = std::get<std::shared_ptr<JsonStore>>(stores.open("wordloom-settings.json"));
+  auto other = std::get<std::shared_ptr<JsonStore>>(stores.open("other.json"));
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, other);
+  a->set("theme", "dark");
+  EXPECT_EQ(b->get("theme"), json("dark"));
+  EXPECT_FALSE(other->get("theme"));
+}
+
+TEST(JsonStore, UnresolvableFolderIsAnOpenError) {
+  TempDir dir;
+  fake::Paths paths(dir.path());
+  paths.unresolvable = true;
+  StoreRegistry stores(paths);
+  auto opened = stores.open("wordloom-settings.json");
+  ASSERT_TRUE(std::holds_alternative<std::string>(opened));
+  EXPECT_FALSE(std::get<std::string>(opened).empty());
+}
+
+TEST(JsonStore, SavesByItselfAfterTheLastChange) {
+  TempDir dir;
+  const fs::path file = dir.path() / "cfg" / "s.json";
+  JsonStore store(file, std::chrono::milliseconds(100));
+  store.set("a", 1);
+  EXPECT_FALSE(fs::exists(file)) << "not before the delay";
+  for (int i = 0; i < 100 && !fs::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(json::parse(read_file(file)), json({{"a", 1}}));
+}
+
+TEST(JsonStore, PendingChangesAreWrittenWhenTheStoreCloses) {
+  TempDir dir;
+  const fs::path file = dir.path() / "s.json";
+  {
+    JsonStore store(file, kNoAutosave);
+    store.set("kept", true);
+  }
+  EXPECT_EQ(json::parse(read_file(file)), json({{"kept", true}}));
+}
+
+TEST(JsonStore, FileAndFolderArePrivate) {
+  TempDir dir;
+  const fs::path file = dir.path() / "new-folder" / "s.json";
+  JsonStore store(file, kNoAutosave);
+  store.set("openaiKey", "sk-secret");
+  ASSERT_TRUE(store.save().ok);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Makes every write beyond `bytes` fail (EFBIG) while alive: a full disk, also for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previous_handler_)(int);
+};
+
+TEST(JsonStore, FailedSaveLeavesThePreviousFileIntact) {
+  TempDir dir;
+  const fs::path file = dir.path() / "s.json";
+  write_file(file, R"({"theme":"dark"})");
+  JsonStore store(file, kNoAutosave);
+  store.set("theme", std::string(4096, 'x'));
+  StoreSaveResult result;
+  {
+    FileSizeLimit disk_full(64);
+    result = store.save();
+  }
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("s.json"), std::string::npos) << result.error;
+  EXPECT_EQ(read_file(file), R"({"theme":"dark"})");
+  EXPECT_EQ(store.get("theme"), json(std::string(4096, 'x'))) << "the change stays in memory";
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+TEST(JsonStore, InterruptedWriteLeavesNoTornFile) {
+  // A crash between writing the temporary file and the rename leaves the old file untouched
+  // and only a stray temporary file next to it, which the next save does not read.
+  TempDir dir;
+  const fs::path file = dir.path() / "s.json";
+  write_file(file, R"({"theme":"dark"})");
+  write_file(dir.path() / "s.json.tmp-1-0", R"({"theme":"li)");
+  JsonStore store(file, kNoAutosave);
+  EXPECT_EQ(store.get("theme"), json("dark"));
+  store.set("theme", "light");
+  ASSERT_TRUE(store.save().ok);
+  EXPECT_EQ(json::parse(read_file(file))["theme"], "light");
+}
+
+struct UnreadableCase {
+  const char* name;
+  std::string content;
+};
+
+TEST(JsonStore, UnreadableFileOpensEmptyAndIsKeptBeforeTheFirstSave) {
+  const std::vector<UnreadableCase> cases = {
+      {"garbage", "this is not JSON {"},
+      {"array", R"(["a", "b"])"},
+      {"string", R"("settings")"},
+      {"truncated", R"({"theme": "da)"},
+      {"deep nesting", std::string(100000, '[') + std::string(100000, ']')},
+      {"deep nesting in a member", "{\"a\":" + std::string(5000, '{') + std::string(5000, '}') + "}"},
+      {"empty file", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path file = dir.path() / "s.json";
+    write_file(file, c.content);
+    JsonStore store(file, kNoAutosave);
+    EXPECT_TRUE(store.opened_from_unreadable_file()) << c.name;
+    EXPECT_FALSE(store.get("theme")) << c.name;
+    EXPECT_EQ(read_file(file), c.content) << c.name << ": opening never touches the file";
+
+    store.set("theme", "dark");
+    ASSERT_TRUE(store.save().ok) << c.name;
+    auto copies = corrupt_copies(dir.path());
+    ASSERT_EQ(copies.size(), 1u) << c.name;
+    EXPECT_EQ(read_file(copies[0]), c.content) << c.name;
+    EXPECT_EQ(json::parse(read_file(file)), json({{"theme", "dark"}})) << c.name;
+
+    store.set("theme", "light");
+    ASSERT_TRUE(store.save().ok);
+    EXPECT_EQ(corrupt_copies(dir.path()).size(), 1u) << c.name << ": only the first save keeps a copy";
+  }
+}
+
+TEST(JsonStore, LargeHistoryFileOpens) {
+  TempDir dir;
+  const fs::path file = dir.path() / "s.json";
+  json history = json::array();
+  const std::string text(200 * 1024, 'x');
+  for (int i = 0; i < 100; ++i)
+    history.push_back({{"id", std::to_string(i)}, {"inputText", text}, {"outputText", text}});
+  write_file(file, json({{"history", history}}).dump());
+  ASSERT_GT(fs::file_size(file), 20u * 1024 * 1024 * 0.99);
+  JsonStore store(file, kNoAutosave);
+  EXPECT_FALSE(store.opened_from_unreadable_file());
+  EXPECT_EQ(store.get("history")->size(), 100u);
+}
+
+TEST(JsonStore, UnknownMembersSurviveASave) {
+  TempDir dir;
+  const fs::path file = dir.path() / "s.json";
+  write_file(file, R"({"futureSetting": {"x": [1, 2]}, "theme": "dark"})");
+  JsonStore store(file, kNoAutosave);
+  store.set("theme", "light");
+  ASSERT_TRUE(store.save().ok);
+  EXPECT_EQ(json::parse(read_file(file))["futureSetting"], json::parse(R"({"x": [1, 2]})"));
+}
+
+TEST(JsonNestingDepth, CountsOnlyStructureOutsideStrings) {
+  EXPECT_EQ(json_nesting_depth(R"({"a": [1, {"b": 2}]})"), 3u);
+  EXPECT_EQ(json_nesting_depth(R"({"a": "[[[[\"{{{"})"), 1u);
+  EXPECT_EQ(json_nesting_depth("42"), 0u);
+}
+
+}  // namespace
+}  // namespace wordloom
