@@ -21,6 +21,11 @@ export default tseslint.config(
     },
   },
   {
+    // Mocked bridge functions are read off their object to be inspected.
+    files: ["src/**/*.test.{ts,tsx}"],
+    rules: { "@typescript-eslint/unbound-method": "off" },
+  },
+  {
     files: ["**/*.js"],
     ...tseslint.configs.disableTypeChecked,
   },

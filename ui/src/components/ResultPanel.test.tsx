@@ -1,0 +1,105 @@
+import { render, screen } from "@testing-library/preact";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge } from "../test/fakeBridge";
+import { advance, unmountNow } from "../test/timers";
+import { ResultPanel, type ResultPanelProps } from "./ResultPanel";
+
+function renderPanel(props: Partial<ResultPanelProps> = {}) {
+  const api = installFakeBridge();
+  const onOutput = vi.fn();
+  const onBack = vi.fn();
+  const utils = render(
+    <ResultPanel result="Fixed text" onOutput={onOutput} onBack={onBack} isPasteable {...props} />,
+  );
+  const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime.bind(vi) });
+  return { ...utils, api, onOutput, onBack, user };
+}
+
+const copyButton = () => screen.getByRole("button", { name: /Cop/ });
+const pasteButton = () => screen.getByRole("button", { name: /Past/ });
+
+describe("ResultPanel", () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it("shows a copy of the result in an editable box", () => {
+    renderPanel();
+    expect(screen.getByRole("textbox", { name: "Result" })).toHaveValue("Fixed text");
+    expect(screen.queryByText("✏️ Edited")).not.toBeInTheDocument();
+  });
+
+  it.each(["", "  \n "])("disables Copy and Paste while the text is blank (%j)", (result) => {
+    renderPanel({ result });
+    expect(copyButton()).toBeDisabled();
+    expect(pasteButton()).toBeDisabled();
+  });
+
+  it("copies the current text and reads ✓ Copied for 2000 ms", async () => {
+    const { user, api } = renderPanel();
+    await user.click(copyButton());
+    expect(api.copyToClipboard).toHaveBeenCalledWith("Fixed text");
+    expect(copyButton()).toHaveTextContent("✓ Copied");
+    expect(copyButton()).toBeDisabled();
+    advance(1999);
+    expect(copyButton()).toHaveTextContent("✓ Copied");
+    advance(1);
+    expect(copyButton()).toHaveTextContent("📋 Copy");
+    expect(copyButton()).toBeEnabled();
+  });
+
+  it("pastes at once, then reads Pasting... for 300 ms and ✓ Pasted for 2000 ms", async () => {
+    const { user, onOutput } = renderPanel();
+    await user.click(pasteButton());
+    expect(onOutput).toHaveBeenCalledWith("Fixed text");
+    expect(pasteButton()).toHaveTextContent("Pasting...");
+    expect(pasteButton()).toBeDisabled();
+    advance(300);
+    expect(pasteButton()).toHaveTextContent("✓ Pasted");
+    expect(pasteButton()).toBeDisabled();
+    advance(2000);
+    expect(pasteButton()).toHaveTextContent("↳ Paste");
+    expect(pasteButton()).toBeEnabled();
+  });
+
+  it("disables only Paste where it cannot paste, with a tooltip", () => {
+    renderPanel({ isPasteable: false });
+    expect(pasteButton()).toBeDisabled();
+    expect(pasteButton()).toHaveAttribute("title", "Cannot paste in this location");
+    expect(copyButton()).toBeEnabled();
+  });
+
+  it("pastes and copies the edited text and keeps the Edited badge", async () => {
+    const { user, onOutput, api } = renderPanel();
+    const box = screen.getByRole("textbox", { name: "Result" });
+    await user.type(box, "!");
+    expect(screen.getByText("✏️ Edited")).toBeInTheDocument();
+    await user.clear(box);
+    await user.type(box, "Mine");
+    await user.click(pasteButton());
+    await user.click(copyButton());
+    expect(onOutput).toHaveBeenCalledWith("Mine");
+    expect(api.copyToClipboard).toHaveBeenCalledWith("Mine");
+    advance(5000);
+    expect(screen.getByText("✏️ Edited")).toBeInTheDocument();
+  });
+
+  it("goes back with ←", async () => {
+    const { user, onBack } = renderPanel();
+    await user.click(screen.getByRole("button", { name: "Back" }));
+    expect(onBack).toHaveBeenCalledTimes(1);
+  });
+
+  it("stops its timers when it goes away", async () => {
+    const { user, unmount } = renderPanel();
+    await user.click(copyButton());
+    await user.click(pasteButton());
+    unmountNow(unmount);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});

@@ -1,0 +1,128 @@
+import { useEffect, useRef, useState } from "preact/hooks";
+import { bridge } from "../bridge";
+
+export interface ResultPanelProps {
+  /** The result to show; the panel edits its own copy. */
+  result: string;
+  /** Called with the current text when Paste is pressed. */
+  onOutput: (text: string) => void;
+  onBack: () => void;
+  isPasteable: boolean;
+}
+
+export const COPIED_MS = 2000;
+export const PASTING_MS = 300;
+export const PASTED_MS = 2000;
+
+type PastePhase = "idle" | "pasting" | "pasted";
+
+/** The editable result with Copy, Paste and Back. */
+export function ResultPanel({ result, onOutput, onBack, isPasteable }: ResultPanelProps) {
+  const [text, setText] = useState(result);
+  const [edited, setEdited] = useState(false);
+  const [copied, setCopied] = useState(false);
+  const [pastePhase, setPastePhase] = useState<PastePhase>("idle");
+  const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
+
+  // A new result replaces the panel's copy (an earlier request may answer
+  // while the panel is already shown).
+  useEffect(() => {
+    setText(result);
+    setEdited(false);
+  }, [result]);
+
+  useEffect(
+    () => () => {
+      timers.current.forEach(clearTimeout);
+    },
+    [],
+  );
+
+  const later = (ms: number, run: () => void) => {
+    timers.current.push(setTimeout(run, ms));
+  };
+
+  const blank = text.trim() === "";
+
+  const copy = () => {
+    bridge().copyToClipboard(text);
+    setCopied(true);
+    later(COPIED_MS, () => setCopied(false));
+  };
+
+  const paste = () => {
+    onOutput(text);
+    setPastePhase("pasting");
+    later(PASTING_MS, () => {
+      setPastePhase("pasted");
+      later(PASTED_MS, () => setPastePhase("idle"));
+    });
+  };
+
+  const buttonBase =
+    "flex items-center justify-center gap-1.5 rounded-lg px-3 py-1.5 text-xs font-semibold transition-colors disabled:cursor-not-allowed disabled:opacity-50";
+
+  return (
+    <div class="flex h-full min-h-0 flex-col gap-2">
+      <div class="relative min-h-0 flex-1">
+        <textarea
+          value={text}
+          placeholder="AI result will appear here..."
+          aria-label="Result"
+          onInput={(event) => {
+            setText(event.currentTarget.value);
+            setEdited(true);
+          }}
+          class="h-full min-h-32 w-full resize-none rounded-lg border border-gray-200 bg-gradient-to-br from-gray-50 to-gray-100 p-3 text-sm text-gray-800 outline-none focus:ring-2 focus:ring-violet-500/40"
+        />
+        {edited && (
+          <span class="absolute top-1.5 right-2 rounded-full bg-violet-100 px-2 py-0.5 text-[10px] font-semibold text-violet-700">
+            ✏️ Edited
+          </span>
+        )}
+      </div>
+      <div class="flex gap-1.5">
+        <button
+          type="button"
+          onClick={copy}
+          disabled={blank || copied}
+          class={`${buttonBase} flex-1 ${
+            copied
+              ? "bg-green-100 text-green-700"
+              : "border border-gray-200 bg-white text-gray-700 hover:bg-gray-50"
+          }`}
+        >
+          {copied ? "✓ Copied" : "📋 Copy"}
+        </button>
+        <button
+          type="button"
+          onClick={paste}
+          disabled={blank || pastePhase !== "idle" || !isPasteable}
+          title={isPasteable ? undefined : "Cannot paste in this location"}
+          class={`${buttonBase} flex-1 ${
+            pastePhase === "pasted"
+              ? "bg-green-100 text-green-700"
+              : "bg-gradient-to-r from-violet-500 to-violet-600 text-white hover:from-violet-600 hover:to-violet-700"
+          }`}
+        >
+          {pastePhase === "pasting" && (
+            <span
+              aria-hidden="true"
+              class="h-3 w-3 animate-spin rounded-full border-2 border-white/40 border-t-white"
+            />
+          )}
+          {pastePhase === "idle" ? "↳ Paste" : pastePhase === "pasting" ? "Pasting..." : "✓ Pasted"}
+        </button>
+        <button
+          type="button"
+          onClick={onBack}
+          aria-label="Back"
+          title="Back"
+          class={`${buttonBase} border border-gray-200 bg-white text-gray-600 hover:bg-gray-50`}
+        >
+          ←
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,134 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  accentTileColours,
+  adjustColor,
+  effectiveColours,
+  floatingHeaderStyle,
+  hexToRgba,
+  isPresetSelected,
+  resolveDarkMode,
+  THEME_PRESET_IDS,
+  THEME_PRESETS,
+} from "./theme";
+
+describe("adjustColor", () => {
+  it.each([
+    ["#7c3aed", -10, "#7034d5"],
+    ["#7c3aed", -20, "#632ebe"],
+    ["#0284c7", -10, "#0277b3"],
+    ["#0284c7", 10, "#0291db"],
+    ["#0284c7", -20, "#026a9f"],
+    ["#ffffff", 10, "#ffffff"],
+    ["#000000", -10, "#000000"],
+    ["#f0f0f0", 50, "#ffffff"],
+    ["#123456", -150, "#000000"],
+    ["#0A0B0C", 0, "#0a0b0c"],
+    // 5 × 1.1 = 5.5 rounds up to 6; 15 × 0.9 = 13.5 rounds up to 14.
+    ["#050505", 10, "#060606"],
+    ["#0f0f0f", -10, "#0e0e0e"],
+  ])("%s by %d → %s", (hex, percent, expected) => {
+    expect(adjustColor(hex, percent)).toBe(expected);
+  });
+
+  it.each(["8b5cf6", "#fff", "#8b5cf6ff", "#gggggg"])("rejects %s", (hex) => {
+    expect(() => adjustColor(hex, 10)).toThrow(RangeError);
+  });
+});
+
+describe("hexToRgba", () => {
+  it.each([
+    ["#8b5cf6", 0.3, "rgba(139, 92, 246, 0.3)"],
+    ["#0ea5e9", 0.04, "rgba(14, 165, 233, 0.04)"],
+    ["#FFFFFF", 1, "rgba(255, 255, 255, 1)"],
+    ["#000000", 0.5, "rgba(0, 0, 0, 0.5)"],
+  ])("%s at %d", (hex, alpha, expected) => {
+    expect(hexToRgba(hex, alpha)).toBe(expected);
+  });
+});
+
+describe("presets and header", () => {
+  it("lists the presets in order with their colours", () => {
+    expect(THEME_PRESET_IDS.map((id) => THEME_PRESETS[id].name)).toEqual([
+      "Violet",
+      "Ocean",
+      "Sunset",
+    ]);
+    expect(THEME_PRESETS.ocean).toEqual({
+      name: "Ocean",
+      accent: "#0ea5e9",
+      header: "#0284c7",
+      gradientFrom: "#38bdf8",
+      gradientTo: "#0284c7",
+    });
+  });
+
+  it.each([
+    [false, "linear-gradient(to right, #0284c7, #0277b3)", "1px solid #026a9f"],
+    [true, "linear-gradient(to right, #0284c7, #0291db)", "1px solid rgba(55, 65, 81, 1)"],
+  ])("ocean header in dark=%s", (isDark, background, borderBottom) => {
+    expect(floatingHeaderStyle(THEME_PRESETS.ocean.header, isDark)).toEqual({
+      background,
+      borderBottom,
+    });
+  });
+
+  it.each([
+    [undefined, "violet", true],
+    [undefined, "ocean", false],
+    ["ocean", "ocean", true],
+    ["ocean", "violet", false],
+  ] as const)("preset %s selects card %s: %s", (chosen, card, selected) => {
+    expect(isPresetSelected(chosen, card)).toBe(selected);
+  });
+
+  it("tints tiles with the accent", () => {
+    expect(accentTileColours("#8b5cf6", false)).toMatchObject({
+      restingBorder: "#f3f4f6",
+      hoverBorder: "rgba(139, 92, 246, 0.3)",
+      hoverBackground: "rgba(139, 92, 246, 0.04)",
+      chipBackground: "rgba(139, 92, 246, 0.1)",
+    });
+    expect(accentTileColours("#8b5cf6", true)).toMatchObject({
+      restingBorder: "#374151",
+      restingBackground: "rgba(31,41,55,0.8)",
+      hoverBorder: "rgba(139, 92, 246, 0.5)",
+    });
+  });
+});
+
+describe("effective colours", () => {
+  it.each([
+    [{}, null, null],
+    [{ customThemeColor: "", customHeaderColor: "" }, null, null],
+    [{ customThemeColor: "#0ea5e9", customHeaderColor: "#0284c7" }, "#0ea5e9", "#0284c7"],
+    // A hand-edited value that is no #rrggbb colour keeps the built-in look.
+    [{ customThemeColor: "red", customHeaderColor: "#12345" }, null, null],
+  ])("%j", (settings, accent, headerColor) => {
+    expect(effectiveColours(settings)).toEqual({ accent, headerColor });
+  });
+});
+
+describe("resolveDarkMode", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  const preferDark = (dark: boolean) => {
+    vi.stubGlobal(
+      "matchMedia",
+      vi.fn((query: string) => ({ matches: dark && query === "(prefers-color-scheme: dark)" })),
+    );
+  };
+
+  it.each([
+    ["dark", false, true],
+    ["light", true, false],
+    ["auto", true, true],
+    ["auto", false, false],
+    [undefined, true, false],
+    ["sepia", true, false],
+  ])("theme %s with a dark system=%s → %s", (theme, systemDark, dark) => {
+    preferDark(systemDark);
+    expect(resolveDarkMode(theme)).toBe(dark);
+  });
+});

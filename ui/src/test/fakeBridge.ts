@@ -1,0 +1,41 @@
+import { vi } from "vitest";
+import type { ElectronAPI } from "../bridge";
+
+/** Publishes a bridge whose every function is a mock, and returns it. */
+export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): ElectronAPI {
+  const api: ElectronAPI = {
+    getSelectedText: vi.fn(() => Promise.resolve("")),
+    runAIAction: vi.fn(() => Promise.resolve({ result: "", error: null })),
+    getSettings: vi.fn(() => Promise.resolve({})),
+    saveSettings: vi.fn(() => Promise.resolve({ success: true })),
+    exportSettings: vi.fn(() => Promise.resolve({ success: false, canceled: true })),
+    importSettings: vi.fn(() => Promise.resolve({ success: false, canceled: true })),
+    hideFloating: vi.fn(),
+    copyToClipboard: vi.fn(),
+    pasteText: vi.fn(),
+    pasteHtml: vi.fn(),
+    pasteFormattedText: vi.fn(),
+    checkPasteable: vi.fn(() => Promise.resolve({ pasteable: true })),
+    openSettings: vi.fn(),
+    searchGoogle: vi.fn(() => Promise.resolve([])),
+    openUrl: vi.fn(),
+    extractLinks: vi.fn(() => Promise.resolve({ result: "" })),
+    getHistory: vi.fn(() => Promise.resolve([])),
+    addHistoryItem: vi.fn(() => Promise.resolve()),
+    toggleFavorite: vi.fn(() => Promise.resolve()),
+    clearHistory: vi.fn(() => Promise.resolve()),
+    toggleActionFavorite: vi.fn(() => Promise.resolve()),
+    getLogFilePath: vi.fn(() => Promise.resolve("")),
+    openLogFile: vi.fn(() => Promise.resolve()),
+    showWarning: vi.fn(() => Promise.resolve({ success: true })),
+    closeWindow: vi.fn(),
+    openAccessibilitySettings: vi.fn(),
+    checkAccessibilityPermission: vi.fn(() => Promise.resolve({ granted: true })),
+    checkForUpdates: vi.fn(() => Promise.resolve({ updateAvailable: false })),
+    onShowFloating: vi.fn(() => () => undefined),
+    onNavigateToTab: vi.fn(() => () => undefined),
+    ...overrides,
+  };
+  window.electronAPI = api;
+  return api;
+}
