@@ -108,7 +108,7 @@ export function ActionGrid({
         <button
           type="button"
           aria-label="Favorites only"
-          aria-pressed={favoritesOnly}
+          aria-pressed={favoritesOnly && switchEnabled}
           title={switchTitle}
           disabled={!switchEnabled}
           onClick={() => setFavoritesOnly((on) => !on)}
@@ -120,7 +120,7 @@ export function ActionGrid({
                 : "border-gray-200 bg-gray-50 text-gray-500"
           }`}
         >
-          {favoritesOnly ? "★" : "☆"}
+          {favoritesOnly && switchEnabled ? "★" : "☆"}
         </button>
       </div>
 
