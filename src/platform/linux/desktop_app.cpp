@@ -1,11 +1,211 @@
-// Placeholder until the GTK shell lands.
+// The desktop application on GTK 3 + WebKitGTK: single instance, start-up, tray, windows, hotkey.
+
+#include <X11/Xlib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "app/desktop.h"
+#include "app_context.h"
+#include "build_config.h"
+#include "command_table.h"
+#include "commands/registry.h"
+#include "flows/hotkey_flow.h"
+#include "global_shortcut.h"
+#include "gtk_dialogs.h"
+#include "gtk_opener.h"
+#include "gtk_windows.h"
+#include "main_thread.h"
+#include "page_bridge.h"
+#include "posix/xdg_paths.h"
+#include "settings_model.h"
+#include "tray.h"
+extern "C" {
+#include "ui_resources.h"  // generated C
+}
+#include "web_shell.h"
+#include "window_rules.h"
+#include "x11_services.h"
 
 namespace wordloom {
-int run_desktop(int, char**) {
-  std::fprintf(stderr, "wordloom: the desktop shell is not part of this build yet; try `wordloom --help`\n");
-  return 1;
+
+namespace {
+
+using namespace gtk;
+
+constexpr const char* kIconResource = "/app/wordloom/icons/wordloom-256.png";
+constexpr const char* kTrayIconName = "wordloom-tray";
+
+struct Options {
+  bool automation = false;
+};
+
+// Everything the running copy owns. Built in the primary instance only, in start-up order.
+struct Desktop {
+  explicit Desktop(GApplication* application, Options options)
+      : gapp(application),
+        paths(build::kAppId),
+        stores(paths),
+        log(paths),
+        state(make_http_client()),
+        table(tasks),
+        bridge(table),
+        web(bridge, opener, options.automation),
+        windows(web, bridge),
+        shortcut([this] { on_hotkey_pressed(app); }),
+        clipboard(make_x11_clipboard()),
+        keyboard(make_x11_keyboard()),
+        foreground(make_x11_foreground_window()),
+        app{state,      stores,    log,         tasks,   windows, shortcut,
+            *clipboard, *keyboard, *foreground, dialogs, opener} {}
+
+  GApplication* gapp;
+  XdgPaths paths;
+  StoreRegistry stores;
+  DebugLog log;
+  AppState state;
+  TaskRunner tasks;
+  CommandTable table;
+  GtkOpener opener;
+  GtkDialogs dialogs;
+  PageBridge bridge;
+  WebShell web;
+  GtkWindows windows;
+  GlobalShortcut shortcut;
+  std::unique_ptr<Clipboard> clipboard;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<ForegroundWindow> foreground;
+  AppContext app;
+  std::unique_ptr<Tray> tray;
+  bool activated_once = false;
+};
+
+Desktop* running = nullptr;  // the primary instance's state; lives until the process ends
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "wordloom: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
 }
+
+// The tray host reads the icon from a file: the embedded one is written to the cache folder.
+std::string write_tray_icon() {
+  GBytes* bytes = g_resource_lookup_data(wordloom_ui_get_resource(), kIconResource,
+                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (!bytes) fatal("the tray icon is missing from the executable");
+  const std::filesystem::path dir = std::filesystem::path(g_get_user_cache_dir()) / build::kAppId / "icons";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::filesystem::path file = dir / (std::string(kTrayIconName) + ".png");
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  gchar* existing = nullptr;
+  gsize existing_size = 0;
+  const bool same = g_file_get_contents(file.c_str(), &existing, &existing_size, nullptr) &&
+                    existing_size == size && std::memcmp(existing, data, size) == 0;
+  g_free(existing);
+  if (!same) g_file_set_contents(file.c_str(), data, static_cast<gssize>(size), nullptr);
+  g_bytes_unref(bytes);
+  return dir.string();
+}
+
+void set_default_window_icon() {
+  GdkPixbuf* icon = gdk_pixbuf_new_from_resource(kIconResource, nullptr);
+  if (!icon) fatal("the application icon cannot be decoded");
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+}
+
+void start_up(GApplication* application, gpointer data) {
+  const Options options = *static_cast<Options*>(data);
+  mark_main_thread();
+  set_default_window_icon();
+
+  // Services, state and the command table.
+  running = new Desktop(application, options);
+  Desktop& d = *running;
+  register_commands(d.table, d.app);
+  d.windows.set_floating_focus_lost_handler([&d] { on_floating_focus_lost(d.app); });
+  d.web.set_automation_view_provider(
+      [&d]() -> WebKitWebView* { return WEBKIT_WEB_VIEW(d.windows.settings_view_for_automation()); });
+
+  // Set-up: the tray, the hidden floating window, the stored hotkey.
+  try {
+    TrayActions actions;
+    actions.process_text = [&d] { d.tasks.post([&d] { trigger_process_selected_text(d.app); }); };
+    actions.open_settings = [&d] { d.windows.show_settings_window(); };
+    actions.check_updates = [] {
+      // TODO(update check): run the update check with its dialogs here as a task, once the
+      // core offers `tray_update_check(app)`.
+    };
+    actions.quit = [application] { g_application_quit(application); };
+    d.tray = std::make_unique<Tray>(write_tray_icon(), kTrayIconName, std::move(actions));
+  } catch (const std::exception& e) {
+    fatal(e.what());
+  }
+  if (!d.windows.create_floating_window()) fatal("the floating window cannot be created");
+
+  auto store = d.app.settings_store();
+  d.shortcut.replace(startup_hotkey(store.get()));  // a failure leaves Wordloom without a hotkey
+
+  // Wordloom lives in the tray: no window keeps it running, only Quit ends it.
+  g_application_hold(application);
+}
+
+// A later launch of the executable: the running copy shows its settings window.
+void activate(GApplication*, gpointer) {
+  if (!running) return;
+  if (!running->activated_once) {  // the primary's own launch
+    running->activated_once = true;
+    return;
+  }
+  running->windows.show_settings_window();
+}
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0)
+      options.automation = true;
+    else
+      std::fprintf(stderr, "wordloom: ignoring unknown argument %s\n", argv[i]);
+  }
+  return options;
+}
+
+}  // namespace
+
+int run_desktop(int argc, char** argv) {
+  // Threads call Xlib (clipboard, keyboard): this must be the first Xlib call of the process.
+  XInitThreads();
+  // Wordloom speaks X11; in a Wayland session XWayland serves it.
+  setenv("GDK_BACKEND", "x11", 1);
+
+  static Options options = parse_options(argc, argv);
+  g_set_prgname("wordloom");
+  g_set_application_name(build::kProductName);
+
+  // One copy per user; a WebDriver session runs its own copy beside it.
+  GtkApplication* application = gtk_application_new(
+      build::kAppId, options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(application, "startup", G_CALLBACK(start_up), &options);
+  g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);
+
+  char* no_arguments[] = {argv[0], nullptr};  // the options are Wordloom's own, not GApplication's
+  const int status = g_application_run(G_APPLICATION(application), 1, no_arguments);
+
+  // Quit ends the process at once: no clean-up, and no waiting for tasks that may be blocked in a
+  // dialog. Commands save the store right after their changes.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
 }  // namespace wordloom

@@ -1,0 +1,48 @@
+#pragma once
+// The hotkey text grammar: modifiers first, then exactly one key, joined by "+", for example
+// "CmdOrCtrl+Shift+Space". Names are matched without regard to case; the result names the key in
+// a platform-neutral way that each desktop maps to its own key codes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wordloom {
+
+enum HotkeyModifier : unsigned {
+  kModCtrl = 1u << 0,
+  kModShift = 1u << 1,
+  kModAlt = 1u << 2,
+  kModSuper = 1u << 3,
+};
+
+struct Hotkey {
+  unsigned modifiers = 0;  // HotkeyModifier bits
+  // One upper-cased character ("A", "7", "!", "É") or a key name: "Space", "Tab", "Enter",
+  // "Escape", "Backspace", "Delete", "Insert", "Home", "End", "PageUp", "PageDown", "Up", "Down",
+  // "Left", "Right", "F1".."F24", "PrintScreen", "Pause", "ContextMenu", "Num0".."Num9",
+  // "NumAdd", "NumSubtract", "NumMultiply", "NumDivide", "NumDecimal", "VolumeUp", "VolumeDown",
+  // "VolumeMute", "MediaNextTrack", "MediaPreviousTrack", "MediaStop", "MediaPlayPause".
+  std::string key;
+  bool operator==(const Hotkey&) const = default;
+};
+
+struct HotkeyParse {
+  std::optional<Hotkey> hotkey;
+  std::string error;  // why the text is not a hotkey, when `hotkey` is empty
+};
+
+// The three renamings applied before a hotkey is read, each replacing every occurrence, in this
+// order: "CommandOrControl" -> "CmdOrCtrl", "Command" -> "Cmd", "Control" -> "Ctrl".
+std::string rewrite_hotkey_text(std::string text);
+
+// Reads a hotkey text. Modifiers: CmdOrCtrl, CommandOrControl, Ctrl, Control (Control key);
+// Shift; Alt, Option (Alt key); Super, Cmd, Command, Meta (the logo key). Keys: see `Hotkey::key`,
+// plus the spellings the settings page records (ArrowUp, Esc, Return, Del, AudioVolumeUp, ...) and
+// "Plus" for the "+" key (a trailing "++" also names it).
+HotkeyParse parse_hotkey(std::string_view text);
+
+// "Ctrl+Shift+Space": the canonical text of a parsed hotkey.
+std::string hotkey_text(const Hotkey& hotkey);
+
+}  // namespace wordloom

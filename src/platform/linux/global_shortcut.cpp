@@ -1,0 +1,196 @@
+#include "global_shortcut.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "main_thread.h"
+
+namespace wordloom::gtk {
+
+namespace {
+
+constexpr unsigned kHotkeyModifierMask = ControlMask | ShiftMask | Mod1Mask | Mod4Mask;
+
+Display* x_display() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
+}
+
+unsigned x_modifiers(unsigned hotkey_modifiers) {
+  unsigned mask = 0;
+  if (hotkey_modifiers & kModCtrl) mask |= ControlMask;
+  if (hotkey_modifiers & kModShift) mask |= ShiftMask;
+  if (hotkey_modifiers & kModAlt) mask |= Mod1Mask;
+  if (hotkey_modifiers & kModSuper) mask |= Mod4Mask;
+  return mask;
+}
+
+// The modifier bit NumLock sets on this keyboard (usually Mod2).
+unsigned num_lock_mask(Display* display) {
+  unsigned mask = 0;
+  const KeyCode num_lock = XKeysymToKeycode(display, XK_Num_Lock);
+  XModifierKeymap* map = XGetModifierMapping(display);
+  if (!map) return Mod2Mask;
+  for (int modifier = 0; modifier < 8 && num_lock; ++modifier)
+    for (int k = 0; k < map->max_keypermod; ++k)
+      if (map->modifiermap[modifier * map->max_keypermod + k] == num_lock) mask = 1u << modifier;
+  XFreeModifiermap(map);
+  return mask ? mask : Mod2Mask;
+}
+
+std::array<unsigned, 4> lock_variants(Display* display) {
+  const unsigned num = num_lock_mask(display);
+  return {0u, LockMask, num, LockMask | num};
+}
+
+GdkFilterReturn filter_events(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+  return static_cast<GlobalShortcut*>(data)->handle(*static_cast<XEvent*>(xevent)) ? GDK_FILTER_REMOVE
+                                                                                   : GDK_FILTER_CONTINUE;
+}
+
+// Decodes one UTF-8 character.
+std::optional<unsigned> code_point(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+  if (text.size() != length) return std::nullopt;
+  unsigned cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+  return cp;
+}
+
+}  // namespace
+
+std::optional<unsigned long> keysym_for_key(const std::string& key) {
+  static constexpr std::array<std::pair<std::string_view, const char*>, 31> kNamed{{
+      {"Space", "space"},
+      {"+", "plus"},
+      {"Tab", "Tab"},
+      {"Enter", "Return"},
+      {"Escape", "Escape"},
+      {"Backspace", "BackSpace"},
+      {"Delete", "Delete"},
+      {"Insert", "Insert"},
+      {"Home", "Home"},
+      {"End", "End"},
+      {"PageUp", "Prior"},
+      {"PageDown", "Next"},
+      {"Up", "Up"},
+      {"Down", "Down"},
+      {"Left", "Left"},
+      {"Right", "Right"},
+      {"PrintScreen", "Print"},
+      {"Pause", "Pause"},
+      {"ContextMenu", "Menu"},
+      {"NumAdd", "KP_Add"},
+      {"NumSubtract", "KP_Subtract"},
+      {"NumMultiply", "KP_Multiply"},
+      {"NumDivide", "KP_Divide"},
+      {"NumDecimal", "KP_Decimal"},
+      {"VolumeUp", "XF86AudioRaiseVolume"},
+      {"VolumeDown", "XF86AudioLowerVolume"},
+      {"VolumeMute", "XF86AudioMute"},
+      {"MediaNextTrack", "XF86AudioNext"},
+      {"MediaPreviousTrack", "XF86AudioPrev"},
+      {"MediaStop", "XF86AudioStop"},
+      {"MediaPlayPause", "XF86AudioPlay"},
+  }};
+  for (const auto& [name, x_name] : kNamed)
+    if (name == key) return XStringToKeysym(x_name);
+  // F1..F24 are spelled alike in X.
+  if (key.size() >= 2 && key[0] == 'F' && key.find_first_not_of("0123456789", 1) == std::string::npos)
+    return XStringToKeysym(key.c_str());
+  if (key.size() == 4 && key.rfind("Num", 0) == 0 && key[3] >= '0' && key[3] <= '9')
+    return XStringToKeysym(("KP_" + key.substr(3)).c_str());
+  // One character: its keysym (Latin-1 keysyms equal the code point; others are Unicode keysyms).
+  if (auto cp = code_point(key)) return gdk_keyval_to_lower(gdk_unicode_to_keyval(*cp));
+  return std::nullopt;
+}
+
+GlobalShortcut::GlobalShortcut(std::function<void()> on_press) : on_press_(std::move(on_press)) {}
+
+GlobalShortcut::~GlobalShortcut() {
+  if (filter_installed_) gdk_window_remove_filter(nullptr, filter_events, this);
+}
+
+ShortcutResult GlobalShortcut::replace(const std::string& hotkey) {
+  return run_on_main([&]() -> ShortcutResult {
+    ungrab();
+    HotkeyParse parsed = parse_hotkey(rewrite_hotkey_text(hotkey));
+    if (!parsed.hotkey) return {false, parsed.error};
+    return grab(*parsed.hotkey);
+  });
+}
+
+ShortcutResult GlobalShortcut::grab(const Hotkey& hotkey) {
+  Display* display = x_display();
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  if (!display) return {false, "no X11 display"};
+  const auto keysym = keysym_for_key(hotkey.key);
+  if (!keysym || *keysym == NoSymbol) return {false, "no key \"" + hotkey.key + "\" on this system"};
+  const KeyCode keycode = XKeysymToKeycode(display, *keysym);
+  if (keycode == 0) return {false, "the keyboard has no key \"" + hotkey.key + "\""};
+
+  const Window root = DefaultRootWindow(display);
+  const unsigned modifiers = x_modifiers(hotkey.modifiers);
+  gdk_x11_display_error_trap_push(gdk_display);
+  for (unsigned locks : lock_variants(display))
+    XGrabKey(display, keycode, modifiers | locks, root, False, GrabModeAsync, GrabModeAsync);
+  const int error = gdk_x11_display_error_trap_pop(gdk_display);  // waits for the server's answer
+  if (error != 0) {
+    gdk_x11_display_error_trap_push(gdk_display);
+    for (unsigned locks : lock_variants(display)) XUngrabKey(display, keycode, modifiers | locks, root);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    return {false, error == BadAccess ? hotkey_text(hotkey) + " is already taken by another program"
+                                      : "cannot register " + hotkey_text(hotkey) + " (X error " +
+                                            std::to_string(error) + ")"};
+  }
+  if (!filter_installed_) {
+    gdk_window_add_filter(nullptr, filter_events, this);
+    filter_installed_ = true;
+  }
+  keycode_ = keycode;
+  modifiers_ = modifiers;
+  held_ = false;
+  return {};
+}
+
+void GlobalShortcut::ungrab() {
+  Display* display = x_display();
+  if (!display || keycode_ == 0) return;
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(gdk_display);
+  for (unsigned locks : lock_variants(display))
+    XUngrabKey(display, keycode_, modifiers_ | locks, DefaultRootWindow(display));
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+  keycode_ = 0;
+  modifiers_ = 0;
+  held_ = false;
+}
+
+bool GlobalShortcut::handle(const XEvent& event) {
+  if (keycode_ == 0 || (event.type != KeyPress && event.type != KeyRelease)) return false;
+  const XKeyEvent& key = event.xkey;
+  if (static_cast<int>(key.keycode) != keycode_ || (key.state & kHotkeyModifierMask) != modifiers_ ||
+      key.window != DefaultRootWindow(key.display))
+    return false;
+  if (event.type == KeyRelease) {
+    held_ = false;
+    return true;
+  }
+  // Auto-repeat sends more presses while the key is held (GDK asks X for detectable auto-repeat,
+  // so no releases come in between): only the first one counts.
+  if (held_) return true;
+  held_ = true;
+  if (on_press_) on_press_();
+  return true;
+}
+
+}  // namespace wordloom::gtk

@@ -1,0 +1,44 @@
+#pragma once
+// The global shortcut on X11: one key grab on the root window for each combination of the lock
+// modifiers (none, CapsLock, NumLock, both), so the hotkey works whatever locks are on. Presses
+// reach the handler on the main thread; releases and auto-repeat do not.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "hotkey.h"
+#include "platform/shortcut.h"
+
+typedef union _XEvent XEvent;
+
+namespace wordloom::gtk {
+
+// The X keysym for a key of the hotkey grammar, or nothing when X has none.
+std::optional<unsigned long> keysym_for_key(const std::string& key);
+
+class GlobalShortcut final : public Shortcut {
+ public:
+  // `on_press` runs on the main thread for every press of the registered combination.
+  explicit GlobalShortcut(std::function<void()> on_press);
+  ~GlobalShortcut() override;
+
+  // Any thread. Releases the current grab first, so an unusable text leaves no shortcut at all.
+  ShortcutResult replace(const std::string& hotkey) override;
+
+  // Event plumbing (main thread): true when the event was the hotkey's.
+  bool handle(const XEvent& event);
+
+ private:
+  ShortcutResult grab(const Hotkey& hotkey);
+  void ungrab();
+
+  std::function<void()> on_press_;
+  bool filter_installed_ = false;
+  // The active grab (main thread only).
+  int keycode_ = 0;
+  unsigned modifiers_ = 0;
+  bool held_ = false;
+};
+
+}  // namespace wordloom::gtk

@@ -1,0 +1,14 @@
+#pragma once
+// Hands URLs and files to the desktop's default handler. Any thread.
+
+#include "platform/opener.h"
+
+namespace wordloom::gtk {
+
+class GtkOpener final : public Opener {
+ public:
+  bool open_url(const std::string& url) override;
+  bool open_path(const std::filesystem::path& path) override;
+};
+
+}  // namespace wordloom::gtk

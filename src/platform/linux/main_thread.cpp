@@ -1,0 +1,45 @@
+#include "linux/main_thread.h"
+
+#include <glib.h>
+
+#include <thread>
+
+namespace wordloom::gtk {
+
+namespace {
+std::thread::id main_thread_id;
+
+gboolean run_posted(gpointer data) {
+  auto* work = static_cast<std::function<void()>*>(data);
+  (*work)();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_posted(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
+}
+}  // namespace
+
+void mark_main_thread() {
+  main_thread_id = std::this_thread::get_id();
+}
+
+bool on_main_thread() {
+  return std::this_thread::get_id() == main_thread_id;
+}
+
+void post_to_main(std::function<void()> work) {
+  if (on_main_thread()) {
+    work();
+    return;
+  }
+  // An idle source on the default context: unlike g_main_context_invoke, this never runs the work
+  // on the calling thread when the main loop happens to be between two iterations.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_posted, new std::function<void()>(std::move(work)), delete_posted);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+}  // namespace wordloom::gtk

@@ -1,0 +1,39 @@
+#pragma once
+// The tray icon and its menu (AppIndicator: a StatusNotifierItem where a tray host listens, else
+// an XEmbed icon). AppIndicator has no left-click activation: "Open Settings" is the way to the
+// settings window, and a middle click does the same.
+
+#include <functional>
+#include <string>
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace wordloom::gtk {
+
+struct TrayActions {
+  std::function<void()> process_text;
+  std::function<void()> open_settings;
+  std::function<void()> check_updates;
+  std::function<void()> quit;
+};
+
+inline constexpr const char* kTrayTooltip = "Wordloom - AI Text Enhancement";
+
+class Tray {
+ public:
+  // `icon_dir` holds `icon_name`.png. Main thread only. Throws std::runtime_error when the
+  // indicator cannot be built.
+  Tray(const std::string& icon_dir, const std::string& icon_name, TrayActions actions);
+  ~Tray();
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+
+  // Menu plumbing (main thread).
+  void activate(const char* item_id);
+
+ private:
+  TrayActions actions_;
+  AppIndicator* indicator_ = nullptr;
+};
+
+}  // namespace wordloom::gtk

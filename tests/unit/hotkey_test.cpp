@@ -1,0 +1,105 @@
+// The hotkey text grammar: which texts name which combination, and which are refused.
+
+#include "hotkey.h"
+
+#include <gtest/gtest.h>
+
+namespace wordloom {
+namespace {
+
+struct Accepted {
+  const char* text;
+  unsigned modifiers;
+  const char* key;
+};
+
+class HotkeyAccepted : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(HotkeyAccepted, ReadsTheCombination) {
+  const Accepted& c = GetParam();
+  HotkeyParse parsed = parse_hotkey(c.text);
+  ASSERT_TRUE(parsed.hotkey) << c.text << ": " << parsed.error;
+  EXPECT_EQ(parsed.hotkey->modifiers, c.modifiers) << c.text;
+  EXPECT_EQ(parsed.hotkey->key, c.key) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, HotkeyAccepted,
+    ::testing::Values(
+        // The default and the page's presets.
+        Accepted{"CmdOrCtrl+Shift+Space", kModCtrl | kModShift, "Space"},
+        Accepted{"CommandOrControl+Shift+T", kModCtrl | kModShift, "T"},
+        Accepted{"CommandOrControl+Alt+Space", kModCtrl | kModAlt, "Space"},
+        // Every modifier spelling, in any order and any letter case.
+        Accepted{"Ctrl+Alt+K", kModCtrl | kModAlt, "K"}, Accepted{"Control+K", kModCtrl, "K"},
+        Accepted{"shift+ctrl+k", kModCtrl | kModShift, "K"}, Accepted{"Option+K", kModAlt, "K"},
+        Accepted{"Super+K", kModSuper, "K"}, Accepted{"Cmd+K", kModSuper, "K"},
+        Accepted{"Command+K", kModSuper, "K"}, Accepted{"Meta+K", kModSuper, "K"},
+        Accepted{"Ctrl+Ctrl+K", kModCtrl, "K"},
+        // Keys: letters, digits, function keys, named keys as the page records them.
+        Accepted{"Alt+7", kModAlt, "7"}, Accepted{"F5", 0, "F5"}, Accepted{"Ctrl+F24", kModCtrl, "F24"},
+        Accepted{"Ctrl+f12", kModCtrl, "F12"}, Accepted{"Ctrl+ArrowUp", kModCtrl, "Up"},
+        Accepted{"Ctrl+Down", kModCtrl, "Down"}, Accepted{"Alt+Enter", kModAlt, "Enter"},
+        Accepted{"Alt+Return", kModAlt, "Enter"}, Accepted{"Ctrl+Esc", kModCtrl, "Escape"},
+        Accepted{"Ctrl+Backspace", kModCtrl, "Backspace"}, Accepted{"Ctrl+PageDown", kModCtrl, "PageDown"},
+        Accepted{"Ctrl+Tab", kModCtrl, "Tab"}, Accepted{"Ctrl+AudioVolumeUp", kModCtrl, "VolumeUp"},
+        Accepted{"Ctrl+Numpad5", kModCtrl, "Num5"}, Accepted{"Ctrl+numadd", kModCtrl, "NumAdd"},
+        // Characters a keyboard reports with Shift held, and the "+" key itself.
+        Accepted{"CommandOrControl+Shift+!", kModCtrl | kModShift, "!"},
+        Accepted{"Ctrl+Shift+É", kModCtrl | kModShift, "É"}, Accepted{"Ctrl+Plus", kModCtrl, "+"},
+        Accepted{"CommandOrControl+Shift++", kModCtrl | kModShift, "+"}, Accepted{"Ctrl+-", kModCtrl, "-"},
+        // Spaces around the parts, as in the settings page's display form.
+        Accepted{"Ctrl + Shift + Space", kModCtrl | kModShift, "Space"}));
+
+struct Refused {
+  const char* text;
+  const char* error;
+};
+
+class HotkeyRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(HotkeyRefused, SaysWhy) {
+  HotkeyParse parsed = parse_hotkey(GetParam().text);
+  EXPECT_FALSE(parsed.hotkey) << GetParam().text;
+  EXPECT_EQ(parsed.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, HotkeyRefused,
+    ::testing::Values(Refused{"", "empty hotkey"}, Refused{"   ", "empty hotkey"},
+                      Refused{"Ctrl+Shift", "hotkey \"Ctrl+Shift\" has no key, only modifiers"},
+                      Refused{"Ctrl+", "hotkey \"Ctrl+\" has no key after the last \"+\""},
+                      Refused{"Ctrl++Shift+A", "hotkey \"Ctrl++Shift+A\" has an empty part"},
+                      Refused{"A+B", "hotkey \"A+B\" names more than one key"},
+                      Refused{"Hyper+A", "unknown modifier \"Hyper\""},
+                      Refused{"Ctrl+F25", "unknown key \"F25\""},
+                      Refused{"CtrlLeft+A", "unknown modifier \"CtrlLeft\""},
+                      Refused{"Ctrl+Dead", "unknown key \"Dead\""}));
+
+TEST(HotkeyRewrite, RenamesTheLongModifierNamesEverywhere) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CommandOrControl+Shift+T", "CmdOrCtrl+Shift+T"},
+      {"Control+Alt+K", "Ctrl+Alt+K"},
+      {"Command+K", "Cmd+K"},
+      {"ControlLeft+A", "CtrlLeft+A"},
+      {"CmdOrCtrl+Shift+Space", "CmdOrCtrl+Shift+Space"},
+  };
+  for (const auto& [text, rewritten] : cases) EXPECT_EQ(rewrite_hotkey_text(text), rewritten) << text;
+}
+
+TEST(HotkeyRewrite, LongAndShortSpellingsNameTheSameCombination) {
+  EXPECT_EQ(parse_hotkey(rewrite_hotkey_text("CommandOrControl+Shift+T")).hotkey,
+            parse_hotkey("CmdOrCtrl+Shift+T").hotkey);
+}
+
+TEST(HotkeyText, IsCanonicalAndReadsBack) {
+  for (const char* text : {"CmdOrCtrl+Shift+Space", "shift+alt+ctrl+super+f3", "Ctrl+Shift++", "Alt+É"}) {
+    auto parsed = parse_hotkey(text);
+    ASSERT_TRUE(parsed.hotkey) << text;
+    EXPECT_EQ(parse_hotkey(hotkey_text(*parsed.hotkey)).hotkey, parsed.hotkey) << text;
+  }
+  EXPECT_EQ(hotkey_text(*parse_hotkey("shift+alt+ctrl+super+f3").hotkey), "Ctrl+Shift+Alt+Super+F3");
+}
+
+}  // namespace
+}  // namespace wordloom
