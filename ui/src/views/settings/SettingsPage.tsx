@@ -1,28 +1,384 @@
-import { useEffect, useState } from "preact/hooks";
+import type { CSSProperties } from "preact";
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import { ResizeGrip } from "../../components/ResizeGrip";
-import type { SettingsRecord } from "../../lib/types";
+import {
+  THEME_PRESETS,
+  VIOLET,
+  effectiveColours,
+  resolveDarkMode,
+  saveButtonBackground,
+} from "../../lib/theme";
+import type {
+  SettingsRecord,
+  ThemePresetId,
+  ThemeSetting,
+  UpdateCheckResult,
+} from "../../lib/types";
+import { AppearanceCard } from "./AppearanceCard";
+import { BuiltInActionsCard } from "./BuiltInActionsCard";
+import { CustomPromptEditor } from "./CustomPromptEditor";
+import { HotkeyEditor } from "./HotkeyEditor";
+import { SearchEngineEditor } from "./SearchEngineEditor";
+import { SettingsCard } from "./SettingsCard";
+import {
+  PAGE_DEFAULT_SETTINGS,
+  SUPPORT_URL,
+  TABS,
+  type TabId,
+  isTabId,
+  recordsDiffer,
+  savedAtOnceKey,
+  toggleDisabledBuiltIn,
+  withKey,
+} from "./settingsModel";
+import { UpdateCard } from "./UpdateCard";
+import "./settings.css";
 
-// Placeholder view of the settings window: reads the settings and shows that
-// it did. The full settings page replaces it.
+const SAVED_FLASH_MS = 2000;
+const APPLIED_FLASH_MS = 1500;
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+function showAlert(text: string): void {
+  window.alert(text);
+}
+
+/** A flag that is on for a fixed time after each `start`; a new start restarts the time. */
+function useFlash(durationMs: number): [boolean, () => void] {
+  const [on, setOn] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const start = useCallback(() => {
+    clearTimeout(timer.current);
+    setOn(true);
+    timer.current = setTimeout(() => setOn(false), durationMs);
+  }, [durationMs]);
+  return [on, start];
+}
+
+/**
+ * The settings window. It edits a working copy of the settings record and
+ * writes it whole with `save_settings`: the lists and the appearance at once,
+ * everything else with "Save Settings".
+ */
 export function SettingsPage() {
-  const [settings, setSettings] = useState<SettingsRecord | null>(null);
-  const [failure, setFailure] = useState<string | null>(null);
+  const [workingCopy, setWorkingState] = useState<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
+  const [savedCopy, setSavedCopy] = useState<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
+  const [activeTab, setActiveTab] = useState<TabId>("general");
+  const [savedFlash, startSavedFlash] = useFlash(SAVED_FLASH_MS);
+  const [appliedFlash, startAppliedFlash] = useFlash(APPLIED_FLASH_MS);
+  const [updateResult, setUpdateResult] = useState<UpdateCheckResult | null>(null);
+  const [checkingUpdate, setCheckingUpdate] = useState(false);
+
+  // The latest working copy, for handlers that run before the next render.
+  const workingRef = useRef<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
+  // The record most recently read or handed to `save_settings`: an immediate
+  // save is due when the lists or colours differ from it.
+  const writtenRef = useRef<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
+
+  const setWorkingCopy = useCallback((record: SettingsRecord) => {
+    workingRef.current = record;
+    setWorkingState(record);
+  }, []);
+
+  const adopt = useCallback(
+    (record: SettingsRecord) => {
+      writtenRef.current = record;
+      setWorkingCopy(record);
+      setSavedCopy(record);
+    },
+    [setWorkingCopy],
+  );
+
+  /** Writes a whole record; once written, it is the saved copy. Rejects when the call fails. */
+  const write = useCallback(async (record: SettingsRecord) => {
+    writtenRef.current = record;
+    // The answer is not looked at: a refusal of the store still counts as saved.
+    await bridge().saveSettings(record);
+    setSavedCopy(record);
+  }, []);
+
+  const edit = <K extends keyof SettingsRecord>(key: K, value: SettingsRecord[K]) => {
+    setWorkingCopy(withKey(workingRef.current, key, value));
+  };
 
   useEffect(() => {
     bridge()
       .getSettings()
-      .then(setSettings, (error: unknown) => {
-        setFailure(String(error));
+      .then(adopt, (error: unknown) => {
+        console.error("[SettingsPage] could not read the settings:", error);
       });
-  }, []);
+  }, [adopt]);
+
+  useEffect(
+    () =>
+      bridge().onNavigateToTab((tab) => {
+        if (isTabId(tab)) setActiveTab(tab);
+      }),
+    [],
+  );
+
+  // Immediate save of the lists and colours, with any other pending edit.
+  const savedAtOnce = savedAtOnceKey(workingCopy);
+  useEffect(() => {
+    if (savedAtOnce === savedAtOnceKey(writtenRef.current)) return;
+    write(workingRef.current).catch((error: unknown) => {
+      console.error("[SettingsPage] could not save the settings:", error);
+    });
+  }, [savedAtOnce, write]);
+
+  const applyAppearance = (changes: Partial<SettingsRecord>) => {
+    // Keys keep their places; new ones go last.
+    const record = { ...workingRef.current, ...changes };
+    setWorkingCopy(record);
+    setSavedCopy(record);
+    write(record).then(startAppliedFlash, (error: unknown) => {
+      console.error("[SettingsPage] could not save the appearance:", error);
+    });
+  };
+
+  const chooseMode = (mode: ThemeSetting) => applyAppearance({ theme: mode });
+
+  const choosePreset = (id: ThemePresetId) => {
+    const preset = THEME_PRESETS[id];
+    applyAppearance({
+      themePreset: id,
+      customThemeColor: preset.accent,
+      customHeaderColor: preset.header,
+    });
+  };
+
+  const saveSettings = () => {
+    write(workingRef.current).then(startSavedFlash, (error: unknown) => {
+      console.error("[SettingsPage] could not save the settings:", error);
+    });
+  };
+
+  const exportSettings = async () => {
+    try {
+      const result = await bridge().exportSettings();
+      if (result.success && result.path) {
+        showAlert(`Settings exported successfully to:\n${result.path}`);
+      } else if (!result.canceled) {
+        showAlert(`Export failed: ${result.error || "Unknown error"}`);
+      }
+    } catch (error) {
+      showAlert(`Export failed: ${errorText(error) || "Unknown error"}`);
+    }
+  };
+
+  const importSettings = async () => {
+    try {
+      const result = await bridge().importSettings();
+      if (result.success && result.path) {
+        adopt(await bridge().getSettings());
+        showAlert(`Settings imported successfully from:\n${result.path}`);
+      } else if (!result.canceled) {
+        showAlert(`Import failed: ${result.error || "Unknown error"}`);
+      }
+    } catch (error) {
+      showAlert(`Import failed: ${errorText(error) || "Unknown error"}`);
+    }
+  };
+
+  const checkForUpdates = async () => {
+    setCheckingUpdate(true);
+    setUpdateResult(null);
+    try {
+      setUpdateResult(await bridge().checkForUpdates());
+    } catch (error) {
+      // The command reports its failures in the record; a failed call is shown the same way.
+      setUpdateResult({ updateAvailable: false, error: errorText(error) });
+    } finally {
+      setCheckingUpdate(false);
+    }
+  };
+
+  const openLogFile = () => {
+    bridge()
+      .openLogFile()
+      .catch((error: unknown) => {
+        console.error("[SettingsPage] could not open the debug log:", error);
+      });
+  };
+
+  const isDark = resolveDarkMode(workingCopy.theme);
+  const { accent } = effectiveColours(workingCopy);
+  const hasChanges = recordsDiffer(workingCopy, savedCopy);
+  const pageStyle = {
+    "--settings-accent": accent ?? VIOLET[600],
+  } as CSSProperties;
 
   return (
-    <div class="min-h-screen bg-gray-50 p-6 text-gray-900">
-      <h1 class="text-xl font-bold">Wordloom Settings</h1>
-      <p class="mt-2 text-sm text-gray-500">
-        {failure ?? (settings ? `Hotkey: ${settings.hotkey ?? ""}` : "Loading settings...")}
-      </p>
+    <div
+      class={`flex h-screen flex-col bg-gray-50 text-gray-900 ${isDark ? "settings-dark" : ""}`}
+      style={pageStyle}
+    >
+      <header class="border-b border-gray-200 bg-white px-6 pt-5 pb-0">
+        <h1 class="text-xl font-bold text-gray-900">Wordloom Settings</h1>
+        <p class="mt-1 text-sm text-gray-500">
+          Configure your AI providers, hotkeys, and custom prompts
+        </p>
+        <nav role="tablist" aria-label="Settings sections" class="mt-4 -mb-px flex gap-6">
+          {TABS.map((tab) => {
+            const active = tab.id === activeTab;
+            return (
+              <button
+                key={tab.id}
+                type="button"
+                role="tab"
+                aria-selected={active}
+                onClick={() => setActiveTab(tab.id)}
+                class={`border-b-2 px-1 pb-3 text-sm font-medium ${
+                  active
+                    ? "border-[var(--settings-accent)] text-[var(--settings-accent)]"
+                    : "border-transparent text-gray-500 hover:text-gray-700"
+                }`}
+              >
+                {tab.label}
+              </button>
+            );
+          })}
+        </nav>
+      </header>
+
+      <main class="flex-1 overflow-y-auto px-4 py-6">
+        <div class="mx-auto flex max-w-2xl flex-col gap-6">
+          {activeTab === "general" && (
+            <>
+              <SettingsCard title="Global Hotkey">
+                <HotkeyEditor
+                  hotkey={workingCopy.hotkey ?? ""}
+                  onChange={(hotkey) => edit("hotkey", hotkey)}
+                />
+                <p class="mt-3 text-xs text-gray-500">
+                  Select text anywhere, then press this shortcut to open Wordloom.
+                </p>
+              </SettingsCard>
+              <AppearanceCard
+                theme={workingCopy.theme}
+                themePreset={workingCopy.themePreset}
+                applied={appliedFlash}
+                onMode={chooseMode}
+                onPreset={choosePreset}
+              />
+              <SettingsCard
+                title="Auto-Embed Links"
+                description="Automatically detect and embed links in AI responses"
+              >
+                <label class="flex cursor-pointer items-center gap-3 text-sm">
+                  <input
+                    type="checkbox"
+                    checked={workingCopy.autoEmbedLinks !== false}
+                    onChange={(event) => edit("autoEmbedLinks", event.currentTarget.checked)}
+                    class="h-4 w-4 cursor-pointer accent-[var(--settings-accent)]"
+                  />
+                  Enable automatic link embedding
+                </label>
+              </SettingsCard>
+              <SettingsCard
+                title="Sticky Tooltip"
+                description="Keep tooltip open when clicking outside"
+              >
+                <label class="flex cursor-pointer items-center gap-3 text-sm">
+                  <input
+                    type="checkbox"
+                    checked={workingCopy.stickyTooltip === true}
+                    onChange={(event) => edit("stickyTooltip", event.currentTarget.checked)}
+                    class="h-4 w-4 cursor-pointer accent-[var(--settings-accent)]"
+                  />
+                  Pin tooltip (stays open until manually closed)
+                </label>
+              </SettingsCard>
+              <UpdateCard
+                checking={checkingUpdate}
+                result={updateResult}
+                onCheck={() => void checkForUpdates()}
+                onDownload={(url) => bridge().openUrl(url)}
+              />
+              <SettingsCard title="Debug" description="Access debugging logs for troubleshooting">
+                <button
+                  type="button"
+                  onClick={openLogFile}
+                  class="rounded-lg border border-gray-300 bg-white px-4 py-2 text-sm font-medium text-gray-700 hover:bg-gray-50"
+                >
+                  📋 Open Debug Log File
+                </button>
+                <p class="mt-2 text-xs text-gray-500">View detailed logs to troubleshoot issues</p>
+              </SettingsCard>
+            </>
+          )}
+          {activeTab === "prompts" && (
+            <>
+              <BuiltInActionsCard
+                disabledBuiltIns={workingCopy.disabledBuiltIns}
+                onToggle={(id, checked) =>
+                  edit(
+                    "disabledBuiltIns",
+                    toggleDisabledBuiltIn(workingRef.current.disabledBuiltIns, id, checked),
+                  )
+                }
+              />
+              <CustomPromptEditor
+                prompts={workingCopy.customPrompts ?? []}
+                onChange={(prompts) => edit("customPrompts", prompts)}
+              />
+            </>
+          )}
+          {activeTab === "search-engines" && (
+            <SearchEngineEditor
+              engines={workingCopy.customSearchEngines ?? []}
+              onChange={(engines) => edit("customSearchEngines", engines)}
+            />
+          )}
+        </div>
+      </main>
+
+      <footer class="flex flex-col gap-3 border-t border-gray-200 bg-white px-4 py-3 text-xs sm:flex-row sm:items-center sm:justify-between md:px-6 md:py-4 md:text-sm">
+        <div class="flex flex-wrap items-center gap-3">
+          <button
+            type="button"
+            onClick={() => bridge().openUrl(SUPPORT_URL)}
+            class="text-gray-500 hover:text-gray-700 hover:underline"
+          >
+            Need help? Contact Support
+          </button>
+          <button
+            type="button"
+            onClick={() => void exportSettings()}
+            class="rounded-md border border-gray-300 bg-white px-2.5 py-1 text-xs font-medium text-gray-700 hover:bg-gray-50"
+          >
+            📤 Export
+          </button>
+          <button
+            type="button"
+            onClick={() => void importSettings()}
+            class="rounded-md border border-gray-300 bg-white px-2.5 py-1 text-xs font-medium text-gray-700 hover:bg-gray-50"
+          >
+            📥 Import
+          </button>
+        </div>
+        <button
+          type="button"
+          disabled={!savedFlash && !hasChanges}
+          onClick={saveSettings}
+          style={
+            !savedFlash && hasChanges ? { background: saveButtonBackground(accent) } : undefined
+          }
+          class={`rounded-lg px-6 py-2 text-sm font-semibold ${
+            savedFlash
+              ? "bg-green-500 text-white"
+              : hasChanges
+                ? "text-white shadow-md hover:opacity-90"
+                : "wdlm-save-idle cursor-not-allowed bg-gray-200 text-gray-400"
+          }`}
+        >
+          {savedFlash ? "✓ Saved!" : "Save Settings"}
+        </button>
+      </footer>
       <ResizeGrip />
     </div>
   );

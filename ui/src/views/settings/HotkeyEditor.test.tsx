@@ -1,0 +1,161 @@
+import { render, screen } from "@testing-library/preact";
+import userEvent from "@testing-library/user-event";
+import { useState } from "preact/hooks";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { advance } from "../../test/timers";
+import { CONFLICT_MESSAGE, MISSING_MODIFIER_MESSAGE } from "./hotkey";
+import { HotkeyEditor } from "./HotkeyEditor";
+
+/** The editor over a hotkey held like the settings page holds it. */
+function Host({ initial, onChange }: { initial: string; onChange: (hotkey: string) => void }) {
+  const [hotkey, setHotkey] = useState(initial);
+  return (
+    <HotkeyEditor
+      hotkey={hotkey}
+      onChange={(next) => {
+        onChange(next);
+        setHotkey(next);
+      }}
+    />
+  );
+}
+
+function renderEditor(initial: string) {
+  const onChange = vi.fn();
+  render(<Host initial={initial} onChange={onChange} />);
+  const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime.bind(vi) });
+  return { onChange, user };
+}
+
+const recorder = () => screen.getByRole("button", { name: "Hotkey recorder" });
+const RECORDING = "⌨️ Press your desired key combination...";
+
+describe("HotkeyEditor", () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it("opens with the preset list when the hotkey is a preset, and chooses from it", async () => {
+    const { onChange, user } = renderEditor("CommandOrControl+Shift+T");
+    const list = screen.getByRole("combobox", { name: "Hotkey preset" });
+    expect(list).toHaveValue("CommandOrControl+Shift+T");
+    expect(screen.getAllByRole("option").map((option) => option.textContent)).toEqual([
+      "Cmd/Ctrl + Shift + T",
+      "Cmd/Ctrl + Shift + A",
+      "Cmd/Ctrl + Shift + Space",
+      "Cmd/Ctrl + Alt + Space",
+      "Cmd/Ctrl + Shift + E",
+    ]);
+    await user.selectOptions(list, "Cmd/Ctrl + Alt + Space");
+    expect(onChange).toHaveBeenCalledWith("CommandOrControl+Alt+Space");
+  });
+
+  it("opens the recorder for a hotkey that is no preset and shows it in display form", () => {
+    renderEditor("CmdOrCtrl+Shift+Space");
+    expect(recorder()).toHaveTextContent("CmdOrCtrl + ⇧ + Space");
+    expect(screen.queryByRole("combobox")).not.toBeInTheDocument();
+  });
+
+  it("switches between the two modes without changing the hotkey", async () => {
+    const { onChange, user } = renderEditor("CommandOrControl+Shift+E");
+    await user.click(screen.getByRole("button", { name: "Or record a custom hotkey..." }));
+    expect(recorder()).toHaveTextContent("⌘/Ctrl + ⇧ + E");
+    await user.click(recorder());
+    expect(recorder()).toHaveTextContent(RECORDING);
+    await user.click(screen.getByRole("button", { name: "Use preset instead" }));
+    expect(screen.getByRole("combobox", { name: "Hotkey preset" })).toHaveValue(
+      "CommandOrControl+Shift+E",
+    );
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it("shows a custom hotkey in the preset list as a choice that cannot be picked", async () => {
+    const { user } = renderEditor("Shift+Alt+K");
+    await user.click(screen.getByRole("button", { name: "Use preset instead" }));
+    const custom = screen.getByRole("option", { name: "⇧ + ⌥ + K (custom)" });
+    expect(custom).toBeDisabled();
+    expect((custom as HTMLOptionElement).selected).toBe(true);
+  });
+
+  it.each([
+    [
+      "Control+Shift+Space",
+      "{Control>}{Shift>}[Space]{/Shift}{/Control}",
+      "CommandOrControl+Shift+Space",
+      null,
+    ],
+    ["Shift+A", "{Shift>}A{/Shift}", "Shift+A", null],
+    ["Control+Q", "{Control>}q{/Control}", "CommandOrControl+Q", CONFLICT_MESSAGE],
+    ["Control+Shift+Q", "{Control>}{Shift>}Q{/Shift}{/Control}", "CommandOrControl+Shift+Q", null],
+    ["Alt+F5", "{Alt>}{F5}{/Alt}", "Alt+F5", null],
+  ])("records %s", async (_name, keys, hotkey, message) => {
+    const { onChange, user } = renderEditor("CmdOrCtrl+Shift+Space");
+    await user.click(recorder());
+    expect(recorder()).toHaveFocus();
+    await user.keyboard(keys);
+    // The modifiers pressed on their own on the way were ignored.
+    expect(onChange.mock.calls).toEqual([[hotkey]]);
+    expect(recorder()).not.toHaveTextContent(RECORDING);
+    if (message) {
+      expect(screen.getByRole("alert")).toHaveTextContent(message);
+      advance(2999);
+      expect(screen.getByRole("alert")).toBeInTheDocument();
+      advance(1);
+    }
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+  });
+
+  it("asks for a modifier when a key comes alone, shakes for 500 ms and keeps recording", async () => {
+    const { onChange, user } = renderEditor("CmdOrCtrl+Shift+Space");
+    await user.click(recorder());
+    await user.keyboard("a");
+    expect(onChange).not.toHaveBeenCalled();
+    expect(recorder()).toHaveTextContent(RECORDING);
+    expect(screen.getByRole("alert")).toHaveTextContent(MISSING_MODIFIER_MESSAGE);
+    expect(recorder()).toHaveClass("wdlm-shake", "border-red-400");
+    advance(500);
+    expect(recorder()).not.toHaveClass("wdlm-shake");
+    advance(2500);
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    // Still listening: a combination with a modifier is taken.
+    await user.keyboard("{Control>}k{/Control}");
+    expect(onChange).toHaveBeenCalledWith("CommandOrControl+K");
+  });
+
+  it("gives a repeated warning its full 3000 ms again", async () => {
+    const { user } = renderEditor("CmdOrCtrl+Shift+Space");
+    await user.click(recorder());
+    await user.keyboard("a");
+    advance(2000);
+    await user.keyboard("b");
+    advance(2000);
+    expect(screen.getByRole("alert")).toHaveTextContent(MISSING_MODIFIER_MESSAGE);
+    advance(1000);
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+  });
+
+  it("clears the message when recording starts again, and ignores keys while not recording", async () => {
+    const { onChange, user } = renderEditor("CmdOrCtrl+Shift+Space");
+    await user.click(recorder());
+    await user.keyboard("{Control>}w{/Control}");
+    expect(screen.getByRole("alert")).toHaveTextContent(CONFLICT_MESSAGE);
+    await user.keyboard("{Control>}e{/Control}");
+    expect(onChange).toHaveBeenCalledTimes(1);
+    await user.click(recorder());
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+  });
+
+  it("keeps recording when the box loses the focus", async () => {
+    const { onChange, user } = renderEditor("CmdOrCtrl+Shift+Space");
+    await user.click(recorder());
+    recorder().blur();
+    expect(recorder()).toHaveTextContent(RECORDING);
+    recorder().focus();
+    await user.keyboard("{Alt>}{Shift>}[Space]{/Shift}{/Alt}");
+    expect(onChange).toHaveBeenCalledWith("Shift+Alt+Space");
+  });
+});

@@ -1,0 +1,146 @@
+import { useEffect, useRef, useState } from "preact/hooks";
+import {
+  CONFLICT_MESSAGE,
+  HOTKEY_PRESETS,
+  MISSING_MODIFIER_MESSAGE,
+  displayHotkey,
+  isPresetHotkey,
+  readKeyPress,
+} from "./hotkey";
+
+export interface HotkeyEditorProps {
+  /** The working copy's hotkey. */
+  hotkey: string;
+  /** Sets the working copy's hotkey (saved with "Save Settings"). */
+  onChange: (hotkey: string) => void;
+}
+
+const MESSAGE_MS = 3000;
+const SHAKE_MS = 500;
+
+/** Chooses the global hotkey from the presets or records a key combination. */
+export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
+  // Decided when the editor is drawn: a hotkey that is no preset opens the recorder.
+  const [customMode, setCustomMode] = useState(() => !isPresetHotkey(hotkey));
+  const [recording, setRecording] = useState(false);
+  // Each message and each shake is a new object, so that setting the same
+  // message again starts its time again.
+  const [notice, setNotice] = useState<{ text: string } | null>(null);
+  const [shake, setShake] = useState<object | null>(null);
+  const recorderRef = useRef<HTMLDivElement>(null);
+  const message = notice?.text ?? "";
+
+  useEffect(() => {
+    if (!notice) return;
+    const timer = setTimeout(() => setNotice(null), MESSAGE_MS);
+    return () => clearTimeout(timer);
+  }, [notice]);
+
+  useEffect(() => {
+    if (!shake) return;
+    const timer = setTimeout(() => setShake(null), SHAKE_MS);
+    return () => clearTimeout(timer);
+  }, [shake]);
+
+  const setMessage = (text: string) => setNotice(text ? { text } : null);
+
+  const startRecording = () => {
+    setRecording(true);
+    setMessage("");
+    recorderRef.current?.focus();
+  };
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (!recording) return;
+    event.preventDefault();
+    const press = readKeyPress(event);
+    if (press.kind === "modifier-only") return;
+    if (press.kind === "missing-modifier") {
+      setMessage(MISSING_MODIFIER_MESSAGE);
+      setShake({});
+      return;
+    }
+    setMessage(press.conflicts ? CONFLICT_MESSAGE : "");
+    onChange(press.hotkey);
+    setRecording(false);
+  };
+
+  const leaveCustomMode = () => {
+    setCustomMode(false);
+    setRecording(false);
+    setMessage("");
+  };
+
+  if (!customMode) {
+    const known = isPresetHotkey(hotkey);
+    return (
+      <div class="space-y-2">
+        <select
+          aria-label="Hotkey preset"
+          value={known ? hotkey : ""}
+          onChange={(event) => onChange(event.currentTarget.value)}
+          class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-[var(--settings-accent)] focus:ring-2 focus:ring-[var(--settings-accent)]/30"
+        >
+          {!known && (
+            <option value="" disabled>
+              {displayHotkey(hotkey)} (custom)
+            </option>
+          )}
+          {HOTKEY_PRESETS.map((preset) => (
+            <option key={preset.value} value={preset.value}>
+              {preset.label}
+            </option>
+          ))}
+        </select>
+        <button
+          type="button"
+          onClick={() => setCustomMode(true)}
+          class="text-xs font-medium text-[var(--settings-accent)] hover:underline"
+        >
+          Or record a custom hotkey...
+        </button>
+      </div>
+    );
+  }
+
+  const warning = message.includes("must include");
+  const boxColours = warning
+    ? "border-red-400 bg-red-50 text-red-700"
+    : recording
+      ? "border-violet-400 bg-violet-50 text-violet-700 ring-2 ring-violet-200"
+      : "border-gray-300 bg-gray-50 text-gray-900 hover:border-gray-400";
+
+  return (
+    <div class="space-y-2">
+      <div
+        ref={recorderRef}
+        role="button"
+        tabIndex={0}
+        aria-label="Hotkey recorder"
+        aria-pressed={recording}
+        onClick={startRecording}
+        onKeyDown={onKeyDown}
+        class={`w-full cursor-pointer rounded-lg border-2 px-4 py-3 text-center font-mono text-sm outline-none select-none ${boxColours} ${
+          shake ? "wdlm-shake" : ""
+        }`}
+      >
+        {recording ? "⌨️ Press your desired key combination..." : displayHotkey(hotkey)}
+      </div>
+      {message && (
+        <div
+          role="alert"
+          class="rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-xs text-red-700"
+        >
+          {message}
+        </div>
+      )}
+      <button
+        type="button"
+        onClick={leaveCustomMode}
+        class="text-xs font-medium text-gray-500 hover:text-gray-700 hover:underline"
+      >
+        Use preset instead
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,78 @@
+// The test of a search engine template and the texts it shows.
+
+export const EXAMPLE_TEMPLATES = Object.freeze({
+  google: "https://www.google.com/search?q={{query}}",
+  duckduckgo: "https://duckduckgo.com/?q={{query}}",
+  wikipedia: "https://en.wikipedia.org/wiki/{{query}}",
+});
+
+export const TEST_QUERY = "test search";
+export const NEW_ENGINE_NAME = "New Engine";
+
+/** The address a test opens: the query filled in, "https://" added when no scheme is given. */
+export function testSearchUrl(template: string): string {
+  const url = template.replaceAll("{{query}}", encodeURIComponent(TEST_QUERY));
+  return url.startsWith("http://") || url.startsWith("https://") ? url : `https://${url}`;
+}
+
+export function invalidUrlMessage(name: string, template: string): string {
+  return [
+    `Invalid URL format for ${name}.`,
+    "",
+    `URL: ${template}`,
+    "",
+    "Make sure to include {{query}} placeholder and use a valid URL format.",
+    "",
+    `Example: ${EXAMPLE_TEMPLATES.google}`,
+  ].join("\n");
+}
+
+export function testOpenedMessage(name: string): string {
+  return [
+    "✅ Test search opened!",
+    "",
+    `Engine: ${name}`,
+    `Test query: "${TEST_QUERY}"`,
+    "",
+    "If the search page opened correctly, your configuration is working!",
+  ].join("\n");
+}
+
+export function testFailedMessage(error: string): string {
+  return [
+    "❌ Failed to test search engine.",
+    "",
+    `Error: ${error}`,
+    "",
+    "Please check your URL format and try again.",
+  ].join("\n");
+}
+
+/**
+ * Tests a template: opens it with the test query through `openUrl` and
+ * reports the outcome in an alert box. Templates the URL parser rejects are
+ * reported and not opened.
+ */
+export function testSearchEngine(
+  name: string,
+  template: string,
+  openUrl: (url: string) => void,
+  alert: (message: string) => void,
+): void {
+  try {
+    const url = testSearchUrl(template);
+    try {
+      new URL(url);
+    } catch (error) {
+      console.error("[Test Search] Error:", error);
+      alert(invalidUrlMessage(name, template));
+      return;
+    }
+    console.log("[Test Search] Opening test URL:", url);
+    openUrl(url);
+    alert(testOpenedMessage(name));
+  } catch (error) {
+    console.error("[Test Search] Error:", error);
+    alert(testFailedMessage(error instanceof Error ? error.message : String(error)));
+  }
+}

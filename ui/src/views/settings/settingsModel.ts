@@ -1,0 +1,75 @@
+import type { SettingsRecord } from "../../lib/types";
+
+/** What the page shows until the native side has answered with the stored settings. */
+export const PAGE_DEFAULT_SETTINGS: Readonly<SettingsRecord> = Object.freeze({
+  openaiKey: "",
+  anthropicKey: "",
+  defaultProvider: "openai",
+  openaiModel: "gpt-4o",
+  anthropicModel: "claude-3-5-sonnet-20241022",
+  hotkey: "CmdOrCtrl+Shift+Space",
+  customPrompts: [],
+  outputMode: "clipboard",
+  formattingMode: "auto",
+  disabledBuiltIns: [],
+  customSearchEngines: [],
+  theme: "light",
+});
+
+export type TabId = "general" | "prompts" | "search-engines";
+
+export const TABS: readonly { id: TabId; label: string }[] = Object.freeze([
+  { id: "general", label: "General" },
+  { id: "prompts", label: "Prompts" },
+  { id: "search-engines", label: "Search Engines" },
+]);
+
+export function isTabId(value: unknown): value is TabId {
+  return TABS.some((tab) => tab.id === value);
+}
+
+/** The vendor's support page, opened by the footer's help link. */
+export const SUPPORT_URL = "https://wordloom.app/support";
+
+/** The record with one key replaced; the key keeps its place, a new key goes last. */
+export function withKey<K extends keyof SettingsRecord>(
+  record: SettingsRecord,
+  key: K,
+  value: SettingsRecord[K],
+): SettingsRecord {
+  return { ...record, [key]: value };
+}
+
+/** Whether two records differ as JSON text, member order included. */
+export function recordsDiffer(a: SettingsRecord, b: SettingsRecord): boolean {
+  return JSON.stringify(a) !== JSON.stringify(b);
+}
+
+const SAVED_AT_ONCE_LISTS = [
+  "customPrompts",
+  "customSearchEngines",
+  "disabledBuiltIns",
+  "favoriteActions",
+] as const;
+const SAVED_AT_ONCE_VALUES = ["themePreset", "customThemeColor", "customHeaderColor"] as const;
+
+/**
+ * The part of the record that is saved as soon as it changes (the lists and
+ * the colours), as one text, so that a change of any of them is one change.
+ */
+export function savedAtOnceKey(record: SettingsRecord): string {
+  return JSON.stringify([
+    ...SAVED_AT_ONCE_LISTS.map((key) => record[key]),
+    ...SAVED_AT_ONCE_VALUES.map((key) => record[key]),
+  ]);
+}
+
+/** `disabledBuiltIns` after checking (removes every occurrence) or unchecking (appends) an id. */
+export function toggleDisabledBuiltIn(
+  disabled: readonly string[] | undefined,
+  id: string,
+  checked: boolean,
+): string[] {
+  const list = disabled ?? [];
+  return checked ? list.filter((entry) => entry !== id) : [...list, id];
+}
