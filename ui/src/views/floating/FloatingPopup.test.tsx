@@ -1,29 +1,389 @@
-import { act, render, screen } from "@testing-library/preact";
-import { describe, expect, it, vi } from "vitest";
-import { installFakeBridge } from "../../test/fakeBridge";
+import { act, screen } from "@testing-library/preact";
+import type { UserEvent as Ui } from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { BUILT_IN_ACTIONS } from "../../lib/actions";
+import { INTERACTION_FAILED_MARKER } from "../../lib/markers";
+import type { AIResponse, HistoryItem, SettingsRecord } from "../../lib/types";
 import { unmountNow } from "../../test/timers";
-import { FloatingPopup } from "./FloatingPopup";
+import { deferred, FIX_GRAMMAR, renderPopup, settle, TEXT } from "./popupHarness";
 
-describe("FloatingPopup (interim)", () => {
-  it("shows the captured text with the action grid and stops listening when removed", async () => {
-    let show: (text: string) => void = () => undefined;
-    const dispose = vi.fn();
-    installFakeBridge({
-      getSettings: vi.fn(() => Promise.resolve({ disabledBuiltIns: ["explain"] })),
-      onShowFloating: vi.fn((handler: (text: string) => void) => {
-        show = handler;
-        return dispose;
-      }),
-    });
-    const { unmount } = render(<FloatingPopup />);
-    await act(async () => {
-      show("  Some selected words \n");
-      await Promise.resolve();
-    });
+const answer = (result: string): AIResponse => ({ result, error: null });
+
+beforeEach(() => {
+  for (const level of ["debug", "info", "warn", "error"] as const) {
+    vi.spyOn(console, level).mockImplementation(() => undefined);
+  }
+});
+
+describe("FloatingPopup: views and transitions", () => {
+  it.each([
+    ["a text", "  Some words \n", "actions"],
+    ["only spaces and line feeds", "  \n \n ", "empty"],
+    ["an empty payload", "", "empty"],
+    ["the blocked-selection marker", INTERACTION_FAILED_MARKER, "error"],
+  ])("a show with %s opens %s", async (_name, payload, expected) => {
+    const { show, view } = await renderPopup();
+    await show("earlier text");
+    await show(payload);
+    expect(view()).toBe(expected);
+  });
+
+  it("shows the trimmed text with its summary and the grid", async () => {
+    const { show } = await renderPopup({ disabledBuiltIns: ["explain"] });
+    await show("  Some selected words \n");
     expect(screen.getByText("“Some selected words”")).toBeInTheDocument();
-    expect(screen.getByRole("button", { name: /Fix Grammar/ })).toBeInTheDocument();
+    expect(screen.getByText("📝 3 words")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: FIX_GRAMMAR })).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: /Explain/ })).not.toBeInTheDocument();
+  });
+
+  it("explains a blocked selection and goes back to the empty panel", async () => {
+    const { show, view, user, api } = await renderPopup();
+    const reads = vi.mocked(api.getSettings).mock.calls.length;
+    await show(INTERACTION_FAILED_MARKER);
+    expect(screen.getByText("Text Interaction Blocked")).toBeInTheDocument();
+    expect(screen.getByText("Run as administrator")).toBeInTheDocument();
+    expect(api.getSettings).toHaveBeenCalledTimes(reads);
+    await user.click(screen.getByRole("button", { name: "← Back" }));
+    expect(view()).toBe("empty");
+  });
+
+  it("continues from the empty panel with the trimmed typed text", async () => {
+    const { show, view, user } = await renderPopup();
+    await show("");
+    const box = screen.getByPlaceholderText("Paste or type text here...");
+    expect(box).toHaveFocus();
+    const next = screen.getByRole("button", { name: "Continue →" });
+    await user.type(box, "   ");
+    expect(next).toBeDisabled();
+    await user.type(box, "typed words ");
+    await user.click(next);
+    expect(view()).toBe("actions");
+    expect(screen.getByText("“typed words”")).toBeInTheDocument();
+    // The box starts empty next time.
+    await show("");
+    expect(screen.getByPlaceholderText("Paste or type text here...")).toHaveValue("");
+  });
+
+  it("goes loading → result for an AI action, and shows the answer", async () => {
+    const pending = deferred<AIResponse>();
+    const { runTile, view } = await renderPopup({}, { runAIAction: vi.fn(() => pending.promise) });
+    await runTile(FIX_GRAMMAR);
+    expect(view()).toBe("loading");
+    expect(screen.getByText("• Working...")).toBeInTheDocument();
+    pending.resolve(answer("They're going tomorrow"));
+    await settle();
+    expect(view()).toBe("result");
+    expect(screen.getByRole("textbox", { name: "Result" })).toHaveValue("They're going tomorrow");
+    expect(screen.queryByText("• Working...")).not.toBeInTheDocument();
+  });
+
+  it.each([
+    [
+      "an error in the answer",
+      () => Promise.resolve({ result: "", error: "Invalid API key (401)" }),
+    ],
+    ["a refused call", () => Promise.reject(new Error("missing field `provider`"))],
+  ])("shows %s verbatim in the error panel", async (_name, run) => {
+    const { runTile, view } = await renderPopup({}, { runAIAction: vi.fn(run) });
+    await runTile(FIX_GRAMMAR);
+    expect(view()).toBe("error");
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      /^(Invalid API key \(401\)|missing field `provider`)$/,
+    );
+  });
+
+  it("keeps line breaks of an error", async () => {
+    const { runTile } = await renderPopup(
+      {},
+      { runAIAction: vi.fn(() => Promise.resolve({ result: "", error: "first\nsecond" })) },
+    );
+    await runTile(FIX_GRAMMAR);
+    expect(screen.getByRole("alert").textContent).toBe("first\nsecond");
+    expect(screen.getByRole("alert")).toHaveClass("whitespace-pre-wrap");
+  });
+
+  it("refuses to run while no settings were ever read", async () => {
+    const { runTile, view, api } = await renderPopup(
+      {},
+      { getSettings: vi.fn(() => Promise.reject(new Error("store closed"))) },
+    );
+    await runTile(FIX_GRAMMAR);
+    expect(view()).toBe("error");
+    expect(screen.getByRole("alert")).toHaveTextContent("Settings not loaded. Please try again!");
+    expect(api.runAIAction).not.toHaveBeenCalled();
+  });
+
+  it("opens the search panel with the text as query, without a history entry", async () => {
+    const { runTile, view, api } = await renderPopup();
+    await runTile(/Search/);
+    expect(view()).toBe("search");
+    expect(screen.getByRole("textbox", { name: "Search query" })).toHaveValue(TEXT);
+    expect(api.addHistoryItem).not.toHaveBeenCalled();
+  });
+
+  describe("link embedding", () => {
+    it("shows the embedded text and records it as Embed Links", async () => {
+      const extractLinks = vi.fn(() =>
+        Promise.resolve({ result: "Docs (https://a.io)", html: "<a>Docs</a>" }),
+      );
+      const { runTile, view, api } = await renderPopup({}, { extractLinks });
+      await runTile(/Embed Links/, "Docs: a.io");
+      expect(extractLinks).toHaveBeenCalledWith("Docs: a.io");
+      expect(view()).toBe("result");
+      expect(api.addHistoryItem).toHaveBeenCalledWith({
+        inputText: "Docs: a.io",
+        outputText: "Docs (https://a.io)",
+        actionLabel: "Embed Links",
+        isFavorite: false,
+      });
+    });
+
+    it.each([
+      [
+        "its error",
+        { extractLinks: vi.fn(() => Promise.resolve({ result: "", error: "No links found" })) },
+        "No links found",
+      ],
+      [
+        "a refused call as a fixed text",
+        { extractLinks: vi.fn(() => Promise.reject(new Error("bad args"))) },
+        "Failed to extract links",
+      ],
+      [
+        "a failed history entry as a fixed text",
+        {
+          extractLinks: vi.fn(() => Promise.resolve({ result: "x" })),
+          addHistoryItem: vi.fn(() => Promise.reject(new Error("disk full"))),
+        },
+        "Failed to extract links",
+      ],
+    ])("shows %s", async (_name, overrides, message) => {
+      const { runTile, view } = await renderPopup({}, overrides);
+      await runTile(/Embed Links/);
+      expect(view()).toBe("error");
+      expect(screen.getByRole("alert")).toHaveTextContent(message);
+    });
+  });
+
+  it("opens the palette with / from the grid's filter box, without typing it", async () => {
+    const { show, view, user } = await renderPopup();
+    await show(TEXT);
+    await user.type(screen.getByPlaceholderText("Search actions..."), "/");
+    expect(view()).toBe("palette");
+    expect(screen.getByPlaceholderText("Search actions... (type to filter)")).toHaveValue("");
+  });
+
+  it("runs a palette entry chosen by keys, and Escape there goes back and hides", async () => {
+    const { show, view, user, api } = await renderPopup();
+    await show(TEXT);
+    await user.keyboard("/");
+    await user.keyboard("fg{Enter}");
+    await settle();
+    expect(api.runAIAction).toHaveBeenCalledWith(
+      expect.objectContaining({ prompt: BUILT_IN_ACTIONS[0]?.prompt, text: TEXT }),
+    );
+
+    await show(TEXT);
+    await user.keyboard("/");
+    await user.keyboard("{Escape}");
+    expect(view()).toBe("actions");
+    expect(api.hideFloating).toHaveBeenCalledTimes(1);
+  });
+
+  it("shows a history entry's output as the result", async () => {
+    const item: HistoryItem = {
+      id: "1",
+      timestamp: Date.now(),
+      inputText: "in",
+      outputText: "earlier output",
+      actionLabel: "Rewrite",
+      isFavorite: false,
+    };
+    const { show, view, user } = await renderPopup(
+      {},
+      { getHistory: vi.fn(() => Promise.resolve([item])) },
+    );
+    await show(TEXT);
+    await user.click(screen.getByRole("button", { name: "History" }));
+    expect(view()).toBe("history");
+    await settle();
+    await user.click(screen.getByText("earlier output"));
+    expect(view()).toBe("result");
+    expect(screen.getByRole("textbox", { name: "Result" })).toHaveValue("earlier output");
+  });
+
+  it.each([
+    [
+      "history",
+      async (user: Ui) => user.click(screen.getByRole("button", { name: "History" })),
+      "← Back",
+    ],
+    [
+      "search",
+      async (user: Ui) => user.click(screen.getByRole("button", { name: /Search/ })),
+      "← Back to Actions",
+    ],
+    [
+      "result",
+      async (user: Ui) => user.click(screen.getByRole("button", { name: FIX_GRAMMAR })),
+      "Back",
+    ],
+    [
+      "error",
+      async (user: Ui) => user.click(screen.getByRole("button", { name: /Rewrite/ })),
+      "← Back",
+    ],
+  ])("goes back from %s to the grid", async (_name, enter, back) => {
+    const { show, view, user } = await renderPopup(
+      {},
+      {
+        runAIAction: vi.fn((request: { prompt: string }) =>
+          Promise.resolve(
+            request.prompt === BUILT_IN_ACTIONS[0]?.prompt
+              ? answer("fixed")
+              : { result: "", error: "boom" },
+          ),
+        ),
+      },
+    );
+    await show(TEXT);
+    await enter(user);
+    await settle();
+    expect(view()).not.toBe("actions");
+    await user.click(screen.getByRole("button", { name: back }));
+    expect(view()).toBe("actions");
+  });
+
+  it("offers History and + Prompt only over the grid", async () => {
+    const { show, user, api, runTile } = await renderPopup();
+    await show(TEXT);
+    await user.click(screen.getByRole("button", { name: "+ Prompt" }));
+    expect(api.openSettings).toHaveBeenCalledWith("prompts");
+    await user.click(screen.getByRole("button", { name: "Settings" }));
+    expect(api.openSettings).toHaveBeenLastCalledWith();
+    await runTile(/Search/);
+    expect(screen.queryByRole("button", { name: "History" })).not.toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "+ Prompt" })).not.toBeInTheDocument();
+  });
+
+  it("toggles a favourite, then re-reads the settings so the grid re-sorts", async () => {
+    let favoriteActions: string[] = [];
+    const getSettings = vi.fn(() => Promise.resolve<SettingsRecord>({ favoriteActions }));
+    const toggleActionFavorite = vi.fn((id: string) => {
+      favoriteActions = [id];
+      return Promise.resolve();
+    });
+    const { show, user } = await renderPopup({}, { getSettings, toggleActionFavorite });
+    await show(TEXT);
+    const reads = getSettings.mock.calls.length;
+    await user.click(screen.getAllByRole("button", { name: "Add to favorites" })[4] as HTMLElement);
+    await settle();
+    expect(toggleActionFavorite).toHaveBeenCalledWith("explain");
+    expect(getSettings).toHaveBeenCalledTimes(reads + 1);
+    const firstTile = screen
+      .getAllByRole("button")
+      .find((b) => /Explain|Fix Grammar/.test(b.textContent));
+    expect(firstTile).toHaveTextContent("Explain");
+  });
+
+  it("stops listening when removed", async () => {
+    const dispose = vi.fn();
+    const { unmount } = await renderPopup({}, { onShowFloating: vi.fn(() => dispose) });
     unmountNow(unmount);
     expect(dispose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("FloatingPopup: hiding and the reveal", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  const frames = async (count: number) => {
+    for (let i = 0; i < count; i += 1) {
+      await act(() => {
+        vi.advanceTimersToNextFrame();
+      });
+    }
+    await settle();
+  };
+
+  it.each([
+    ["the grid", TEXT],
+    ["the empty panel", ""],
+    ["the error panel", INTERACTION_FAILED_MARKER],
+  ])("Escape hides at once from %s", async (_name, payload) => {
+    const { show, user, root, api } = await renderPopup();
+    await show(payload);
+    await user.keyboard("{Escape}");
+    expect(root).toHaveClass("floating-instant-hide");
+    expect(root).not.toHaveClass("floating-ready");
+    expect(api.hideFloating).toHaveBeenCalledTimes(1);
+  });
+
+  it("the close button hides the same way", async () => {
+    const { show, user, root, api } = await renderPopup();
+    await show(TEXT);
+    await user.click(screen.getByRole("button", { name: "Close" }));
+    expect(root).toHaveClass("floating-instant-hide");
+    expect(api.hideFloating).toHaveBeenCalledTimes(1);
+  });
+
+  it("reveals with cached settings two frames after the show, before the fresh read", async () => {
+    vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame"] });
+    const fresh = deferred<SettingsRecord>();
+    const getSettings = vi
+      .fn<() => Promise<SettingsRecord>>()
+      .mockResolvedValueOnce({ theme: "light" })
+      .mockReturnValueOnce(fresh.promise);
+    const { show, root } = await renderPopup({}, { getSettings });
+    expect(root.className).toBe("");
+
+    await show(TEXT);
+    expect(root).toHaveClass("floating-instant-hide");
+    await frames(1);
+    expect(root).not.toHaveClass("floating-ready");
+    await frames(1);
+    expect(root).toHaveClass("floating-ready");
+    expect(root).not.toHaveClass("floating-instant-hide");
+
+    fresh.resolve({ theme: "dark" });
+    await settle();
+    await frames(2);
+    expect(root).toHaveClass("floating-ready");
+    expect(root.querySelector("[data-view]")).toHaveClass("bg-gray-800");
+  });
+
+  it("without cached settings waits for the read, and stays hidden when it fails", async () => {
+    vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame"] });
+    const reads = [deferred<SettingsRecord>(), deferred<SettingsRecord>()];
+    let call = 0;
+    const getSettings = vi.fn(() => (reads[call++] as (typeof reads)[0]).promise);
+    const { show, root } = await renderPopup({}, { getSettings });
+
+    await show(TEXT);
+    await frames(2);
+    expect(root).toHaveClass("floating-instant-hide");
+    reads[1]?.reject(new Error("store closed"));
+    await settle();
+    await frames(2);
+    expect(root).not.toHaveClass("floating-ready");
+
+    // The start-up read answering later does not reveal a show by itself.
+    reads[0]?.resolve({});
+    await settle();
+    await frames(2);
+    expect(root).not.toHaveClass("floating-ready");
+  });
+
+  it("reveals the blocked-selection panel without reading the settings", async () => {
+    vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame"] });
+    const getSettings = vi.fn(() => new Promise<SettingsRecord>(() => undefined));
+    const { show, root } = await renderPopup({}, { getSettings });
+    await show(INTERACTION_FAILED_MARKER);
+    await frames(2);
+    expect(root).toHaveClass("floating-ready");
+    expect(getSettings).toHaveBeenCalledTimes(1);
   });
 });

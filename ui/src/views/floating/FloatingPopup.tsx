@@ -1,102 +1,383 @@
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import { ActionGrid } from "../../components/ActionGrid";
+import { CommandPalette } from "../../components/CommandPalette";
+import { HistoryPanel } from "../../components/HistoryPanel";
+import { LoadingPanel } from "../../components/LoadingPanel";
 import { ResizeGrip } from "../../components/ResizeGrip";
-import { offeredBuiltIns, offeredCustomPrompts } from "../../lib/actions";
-import { effectiveColours, floatingHeaderStyle, resolveDarkMode } from "../../lib/theme";
-import type { SettingsRecord } from "../../lib/types";
+import { ResultPanel } from "../../components/ResultPanel";
+import { SearchPanel } from "../../components/SearchPanel";
+import {
+  EMBED_LINKS_LABEL,
+  historyLabel,
+  offeredBuiltIns,
+  offeredCustomPrompts,
+} from "../../lib/actions";
+import { EXTRACT_LINKS_MARKER, INTERACTION_FAILED_MARKER, SEARCH_MARKER } from "../../lib/markers";
+import { effectiveColours, resolveDarkMode } from "../../lib/theme";
+import type { AIRequest, AIResponse, SettingsRecord } from "../../lib/types";
+import { EmptyPanel } from "./EmptyPanel";
+import { ErrorPanel } from "./ErrorPanel";
+import { FloatingHeader } from "./FloatingHeader";
+import { OneTimePrompt } from "./OneTimePrompt";
 import { hideRootInstantly, revealRoot } from "./reveal";
+import {
+  choosePrompt,
+  EXTRACT_LINKS_FAILED,
+  failureText,
+  pasteResult,
+  SETTINGS_NOT_LOADED,
+  shownResult,
+} from "./runner";
+import { TextSummary } from "./TextSummary";
 
-// Interim view of the floating window: the captured text and the action grid.
-// Running actions, results and the side panels come with the full view.
+export type FloatingView =
+  "empty" | "actions" | "palette" | "loading" | "result" | "search" | "error" | "history";
+
+type ThemeMode = "light" | "dark";
+
+const themeModeOf = (settings: SettingsRecord): ThemeMode =>
+  resolveDarkMode(settings.theme) ? "dark" : "light";
+
+/** Invisible at once, then the native window is hidden. */
+function hideFloatingWindow(): void {
+  hideRootInstantly();
+  bridge().hideFloating();
+}
+
+/**
+ * The floating window: shows the captured text, runs the chosen action and
+ * hands the result back to the source window.
+ */
 export function FloatingPopup() {
-  const [text, setText] = useState("");
+  const [view, setView] = useState<FloatingView>("empty");
+  const [selectedText, setSelectedText] = useState("");
+  const [resultText, setResultText] = useState("");
+  const [resultHtml, setResultHtml] = useState<string | null>(null);
+  const [errorMessage, setErrorMessage] = useState("");
   const [settings, setSettings] = useState<SettingsRecord | null>(null);
+  // Kept aside so the next show can be drawn before a fresh read answers.
+  const cachedSettings = useRef<SettingsRecord | null>(null);
+  const [themeMode, setThemeMode] = useState<ThemeMode>("light");
+  const [isPasteable, setIsPasteable] = useState(true);
+  const [manualInput, setManualInput] = useState("");
+  const [oneTimeOpen, setOneTimeOpen] = useState(false);
+  const [oneTimePrompt, setOneTimePrompt] = useState("");
+  const [searchQuery, setSearchQuery] = useState("");
 
-  const readSettings = () =>
+  // Start: read the settings, then follow every show for the life of the view.
+  useEffect(() => {
+    // Applying a record replaces only the settings and the display mode;
+    // everything shown is derived from them.
+    const applySettings = (record: SettingsRecord) => {
+      setSettings(record);
+      setThemeMode(themeModeOf(record));
+    };
+    const remember = (record: SettingsRecord) => {
+      cachedSettings.current = record;
+      applySettings(record);
+    };
     bridge()
       .getSettings()
-      .then(setSettings, (error: unknown) => {
+      .then(remember, (error: unknown) => {
         console.warn("[FloatingPopup] could not read the settings:", error);
       });
 
-  useEffect(() => {
-    void readSettings();
     return bridge().onShowFloating((payload) => {
       hideRootInstantly();
-      setText(payload.trim());
-      revealRoot();
-      void readSettings();
+      if (payload === INTERACTION_FAILED_MARKER) {
+        setView("error");
+        setErrorMessage(INTERACTION_FAILED_MARKER);
+        revealRoot();
+        return;
+      }
+      const text = payload.trim();
+      setSelectedText(text);
+      setView(text ? "actions" : "empty");
+      setResultText("");
+      setResultHtml(null);
+      setErrorMessage("");
+
+      const cached = cachedSettings.current;
+      if (cached) {
+        applySettings(cached);
+        revealRoot();
+      }
+      bridge()
+        .getSettings()
+        .then(
+          (record) => {
+            remember(record);
+            if (!cached) revealRoot();
+          },
+          (error: unknown) => {
+            // The cached settings stay in force; without them this show stays hidden.
+            console.warn("[FloatingPopup] could not read the settings:", error);
+          },
+        );
     });
   }, []);
 
+  // Escape hides from every view; "/" opens the palette over the action grid.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      hideRootInstantly();
-      bridge().hideFloating();
+      if (event.key === "Escape") {
+        hideFloatingWindow();
+      } else if (event.key === "/" && view === "actions") {
+        event.preventDefault();
+        setView("palette");
+      }
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  }, [view]);
 
-  const isDark = resolveDarkMode(settings?.theme);
-  const { accent, headerColor } = effectiveColours(settings);
-  const toggleFavorite = (id: string) => {
+  // Paste-ability is asked only for a shown result in "paste" output mode;
+  // an answer that arrives after the view moved on is dropped.
+  const outputMode = settings?.outputMode;
+  const pasteCheck = useRef(0);
+  useEffect(() => {
+    const ticket = ++pasteCheck.current;
+    if (view !== "result" || outputMode !== "paste") {
+      setIsPasteable(true);
+      return;
+    }
+    bridge()
+      .checkPasteable()
+      .then(
+        (answer) => {
+          // Anything but a real false keeps Paste usable.
+          // eslint-disable-next-line @typescript-eslint/no-unnecessary-boolean-literal-compare
+          if (ticket === pasteCheck.current) setIsPasteable(answer.pasteable !== false);
+        },
+        (error: unknown) => {
+          console.warn("[FloatingPopup] check_pasteable failed:", error);
+          if (ticket === pasteCheck.current) setIsPasteable(true);
+        },
+      );
+  }, [view, outputMode]);
+
+  const goBack = () => {
+    setView(selectedText ? "actions" : "empty");
+    setResultText("");
+    setResultHtml(null);
+    setErrorMessage("");
+    setSearchQuery("");
+  };
+
+  const showError = (message: string) => {
+    setView("error");
+    setErrorMessage(message);
+  };
+
+  const showResult = (text: string, html: string | null) => {
+    setView("result");
+    setResultText(text);
+    setResultHtml(html);
+  };
+
+  const extractLinks = async (input: string) => {
+    setView("loading");
+    try {
+      const answer = await bridge().extractLinks(input);
+      if (answer.error) {
+        showError(answer.error);
+        return;
+      }
+      showResult(answer.result, answer.html ?? null);
+      await bridge().addHistoryItem({
+        inputText: input,
+        outputText: answer.result,
+        actionLabel: EMBED_LINKS_LABEL,
+        isFavorite: false,
+      });
+    } catch (error) {
+      console.error("[FloatingPopup] link embedding failed:", error);
+      showError(EXTRACT_LINKS_FAILED);
+    }
+  };
+
+  const runAIAction = async (actionPrompt: string, current: SettingsRecord) => {
+    // The request pairs with the text and settings of this moment, whatever
+    // shows happen while it is out.
+    const input = selectedText;
+    setView("loading");
+    setErrorMessage("");
+    const { prompt, usedOneTimePrompt } = choosePrompt(actionPrompt, oneTimePrompt, input);
+    // The provider is passed as stored; a record without one is refused by
+    // the core, and that refusal is shown like any other failure.
+    const request = { prompt, text: input, provider: current.defaultProvider } as AIRequest;
+
+    let answer: AIResponse;
+    try {
+      answer = await bridge().runAIAction(request);
+    } catch (error) {
+      showError(failureText(error));
+      return;
+    }
+    if (answer.error) {
+      showError(answer.error);
+      return;
+    }
+
+    const shown = shownResult(answer.result, current);
+    showResult(shown.text, shown.html);
+    try {
+      await bridge().addHistoryItem({
+        inputText: input,
+        outputText: shown.text,
+        actionLabel: historyLabel(actionPrompt, usedOneTimePrompt, current),
+        isFavorite: false,
+      });
+    } catch (error) {
+      // The result stays on screen; only its history entry is missing.
+      console.error("[FloatingPopup] could not record the history:", error);
+    }
+    if (usedOneTimePrompt) {
+      setOneTimePrompt("");
+      setOneTimeOpen(false);
+    }
+  };
+
+  const handleAction = (marker: string) => {
+    if (!settings) {
+      showError(SETTINGS_NOT_LOADED);
+      return;
+    }
+    if (marker === SEARCH_MARKER) {
+      setSearchQuery(selectedText);
+      setView("search");
+      return;
+    }
+    if (marker === EXTRACT_LINKS_MARKER) {
+      void extractLinks(selectedText);
+      return;
+    }
+    void runAIAction(marker, settings);
+  };
+
+  const toggleActionFavorite = (id: string) => {
     bridge()
       .toggleActionFavorite(id)
-      .then(readSettings, (error: unknown) => {
+      .then(() => bridge().getSettings())
+      .then(setSettings, (error: unknown) => {
         console.warn("[FloatingPopup] could not toggle the favourite:", error);
       });
   };
 
+  const isDark = themeMode === "dark";
+  const { accent, headerColor } = effectiveColours(settings);
+  const builtInActions = offeredBuiltIns(settings);
+  const customPrompts = offeredCustomPrompts(settings);
+
+  const panel = () => {
+    switch (view) {
+      case "empty":
+        return (
+          <EmptyPanel
+            input={manualInput}
+            onInputChange={setManualInput}
+            onContinue={(text) => {
+              setSelectedText(text);
+              setView("actions");
+              setManualInput("");
+            }}
+            isDark={isDark}
+          />
+        );
+      case "actions":
+        return (
+          <ActionGrid
+            builtInActions={builtInActions}
+            customPrompts={customPrompts}
+            onAction={handleAction}
+            isDark={isDark}
+            favoriteActions={settings?.favoriteActions ?? []}
+            onToggleFavorite={toggleActionFavorite}
+            customThemeColor={accent}
+          />
+        );
+      case "palette":
+        return (
+          <CommandPalette
+            builtInActions={builtInActions}
+            customPrompts={customPrompts}
+            onSelectAction={handleAction}
+            onClose={goBack}
+            isDark={isDark}
+          />
+        );
+      case "loading":
+        return <LoadingPanel />;
+      case "result":
+        return (
+          <ResultPanel
+            result={resultText}
+            onOutput={(text) => pasteResult(bridge(), text, resultHtml, settings)}
+            onBack={goBack}
+            isPasteable={isPasteable}
+          />
+        );
+      case "search":
+        return (
+          <SearchPanel
+            query={searchQuery}
+            onQueryChange={setSearchQuery}
+            engines={settings?.customSearchEngines ?? []}
+            onBack={goBack}
+            isDark={isDark}
+            accent={accent}
+          />
+        );
+      case "error":
+        return <ErrorPanel message={errorMessage} onBack={goBack} isDark={isDark} />;
+      case "history":
+        return (
+          <HistoryPanel
+            onSelectOutput={(text) => showResult(text, null)}
+            onClose={goBack}
+            isDark={isDark}
+          />
+        );
+    }
+  };
+
   return (
     <div
+      data-view={view}
       class={`flex h-full flex-col overflow-hidden rounded-xl border ${
         isDark
           ? "border-gray-700 bg-gray-800 text-gray-100"
           : "border-gray-200 bg-white text-gray-900"
       }`}
     >
-      <header
-        style={headerColor ? floatingHeaderStyle(headerColor, isDark) : undefined}
-        class={`flex items-center gap-2 px-3 py-2 ${
-          headerColor
-            ? "text-white"
-            : isDark
-              ? "border-b border-gray-700 bg-gray-800"
-              : "border-b border-gray-100 bg-white"
-        }`}
+      <FloatingHeader
+        isDark={isDark}
+        headerColor={headerColor}
+        working={view === "loading"}
+        showActionButtons={view === "actions"}
+        onHistory={() => setView("history")}
+        onAddPrompt={() => bridge().openSettings("prompts")}
+        onSettings={() => bridge().openSettings()}
+        onClose={hideFloatingWindow}
+      />
+      {view === "actions" && (
+        <>
+          <TextSummary text={selectedText} isDark={isDark} />
+          <OneTimePrompt
+            open={oneTimeOpen}
+            onToggle={() => setOneTimeOpen((open) => !open)}
+            prompt={oneTimePrompt}
+            onPromptChange={setOneTimePrompt}
+            onRun={() => handleAction("")}
+            isDark={isDark}
+          />
+        </>
+      )}
+      <main
+        class={`min-h-0 flex-1 overflow-y-auto p-3 ${view === "result" ? "flex flex-col" : ""}`}
       >
-        <span
-          class={`h-2 w-2 rounded-full ${headerColor ? "bg-white/70" : "bg-violet-500"}`}
-          aria-hidden="true"
-        />
-        <span class="text-xs font-semibold">Wordloom</span>
-      </header>
-      <main class="min-h-0 flex-1 overflow-y-auto p-3">
-        {text ? (
-          <div class="flex flex-col gap-3">
-            <p class={`truncate text-xs ${isDark ? "text-gray-300" : "text-gray-600"}`}>
-              “{text.length > 100 ? `${text.slice(0, 100)}...` : text}”
-            </p>
-            <ActionGrid
-              builtInActions={offeredBuiltIns(settings)}
-              customPrompts={offeredCustomPrompts(settings)}
-              onAction={() => {
-                console.info("[FloatingPopup] running actions is not available yet");
-              }}
-              isDark={isDark}
-              favoriteActions={settings?.favoriteActions ?? []}
-              onToggleFavorite={toggleFavorite}
-              customThemeColor={accent}
-            />
-          </div>
-        ) : (
-          <p class="py-8 text-center text-xs text-gray-500">
-            Select text anywhere and press the hotkey
-          </p>
-        )}
+        {panel()}
       </main>
       <ResizeGrip />
     </div>

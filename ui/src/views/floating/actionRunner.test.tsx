@@ -1,0 +1,249 @@
+import { fireEvent, screen } from "@testing-library/preact";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { BUILT_IN_ACTIONS } from "../../lib/actions";
+import type { AIRequest, AIResponse, SettingsRecord } from "../../lib/types";
+import { deferred, FIX_GRAMMAR, renderPopup, settle, TEXT } from "./popupHarness";
+import { choosePrompt } from "./runner";
+
+const FIX_PROMPT = BUILT_IN_ACTIONS[0]?.prompt ?? "";
+const answering = (result: string) =>
+  vi.fn<(request: AIRequest) => Promise<AIResponse>>(() =>
+    Promise.resolve({ result, error: null }),
+  );
+
+beforeEach(() => {
+  for (const level of ["debug", "info", "warn", "error"] as const) {
+    vi.spyOn(console, level).mockImplementation(() => undefined);
+  }
+});
+
+describe("choosePrompt", () => {
+  it.each([
+    ["no one-time prompt", "", "Act: {{text}}", "Act: {{text}}", false],
+    ["a blank one-time prompt", "  \n", "Act: {{text}}", "Act: {{text}}", false],
+    ["one placeholder", "Haiku of {{text}}", "x", "Haiku of $& text", true],
+    ["two placeholders", "{{text}} / {{text}}", "x", "$& text / {{text}}", true],
+    ["no placeholder, kept untrimmed", " Be brief ", "x", " Be brief ", true],
+  ])("%s", (_name, oneTime, action, prompt, used) => {
+    expect(choosePrompt(action, oneTime, "$& text")).toEqual({ prompt, usedOneTimePrompt: used });
+  });
+});
+
+describe("running an AI action", () => {
+  it("sends the prompt untouched with the text and the stored provider, then records it", async () => {
+    const runAIAction = answering("Fixed.");
+    const { runTile, api } = await renderPopup({ defaultProvider: "anthropic" }, { runAIAction });
+    await runTile(FIX_GRAMMAR);
+    expect(runAIAction).toHaveBeenCalledWith({
+      prompt: FIX_PROMPT,
+      text: TEXT,
+      provider: "anthropic",
+    });
+    expect(api.addHistoryItem).toHaveBeenCalledWith({
+      inputText: TEXT,
+      outputText: "Fixed.",
+      actionLabel: "Fix Grammar",
+      isFavorite: false,
+    });
+  });
+
+  it("records a custom prompt under its label", async () => {
+    const settings: SettingsRecord = {
+      customPrompts: [
+        { id: "prompt-1", label: "Pirate", prompt: "Arr {{text}}", icon: "", enabled: true },
+      ],
+    };
+    const { runTile, api } = await renderPopup(settings, { runAIAction: answering("Arr") });
+    await runTile(/Pirate/);
+    expect(api.addHistoryItem).toHaveBeenCalledWith(
+      expect.objectContaining({ actionLabel: "Pirate" }),
+    );
+  });
+
+  it("keeps the result on screen when its history entry cannot be written", async () => {
+    const { runTile, view } = await renderPopup(
+      {},
+      {
+        runAIAction: answering("Fixed."),
+        addHistoryItem: vi.fn(() => Promise.reject(new Error("disk full"))),
+      },
+    );
+    await runTile(FIX_GRAMMAR);
+    expect(view()).toBe("result");
+  });
+
+  it("lets an earlier request answer after a new show, with its own text", async () => {
+    const first = deferred<AIResponse>();
+    const runAIAction = vi.fn(() => first.promise);
+    const { runTile, show, view, api } = await renderPopup({}, { runAIAction });
+    await runTile(FIX_GRAMMAR, "first text");
+    await show("second text");
+    expect(view()).toBe("actions");
+    first.resolve({ result: "first answer", error: null });
+    await settle();
+    expect(view()).toBe("result");
+    expect(api.addHistoryItem).toHaveBeenCalledWith(
+      expect.objectContaining({ inputText: "first text", outputText: "first answer" }),
+    );
+  });
+});
+
+describe("the one-time custom prompt", () => {
+  const openOneTime = async (ui: Awaited<ReturnType<typeof renderPopup>>, text: string) => {
+    await ui.show(TEXT);
+    await ui.user.click(screen.getByRole("button", { name: /One-time Custom Prompt/ }));
+    const box = screen.getByRole("textbox", { name: "One-time custom prompt" });
+    fireEvent.input(box, { target: { value: text } });
+    return box;
+  };
+
+  it("replaces a tile's prompt even collapsed, records One-Time Prompt, then empties", async () => {
+    const runAIAction = answering("Haiku.");
+    const ui = await renderPopup({}, { runAIAction });
+    await openOneTime(ui, "Haiku of {{text}} then {{text}}");
+    await ui.user.click(screen.getByRole("button", { name: /One-time Custom Prompt/ }));
+    expect(screen.queryByRole("textbox", { name: "One-time custom prompt" })).toBeNull();
+
+    await ui.user.click(screen.getByRole("button", { name: FIX_GRAMMAR }));
+    await settle();
+    expect(runAIAction).toHaveBeenCalledWith(
+      expect.objectContaining({ prompt: `Haiku of ${TEXT} then {{text}}`, text: TEXT }),
+    );
+    expect(ui.api.addHistoryItem).toHaveBeenCalledWith(
+      expect.objectContaining({ actionLabel: "One-Time Prompt" }),
+    );
+
+    await ui.show(TEXT);
+    const toggle = screen.getByRole("button", { name: /One-time Custom Prompt/ });
+    expect(toggle).toHaveAttribute("aria-expanded", "false");
+    await ui.user.click(toggle);
+    expect(screen.getByRole("textbox", { name: "One-time custom prompt" })).toHaveValue("");
+  });
+
+  it("is kept after an error, and while it holds text the markers still work", async () => {
+    const runAIAction = vi.fn(() => Promise.resolve({ result: "", error: "Rate limited" }));
+    const ui = await renderPopup({}, { runAIAction });
+    await openOneTime(ui, "Summarise {{text}}");
+    await ui.user.click(screen.getByRole("button", { name: "▶ Run Prompt" }));
+    await settle();
+    expect(ui.view()).toBe("error");
+    await ui.user.click(screen.getByRole("button", { name: "← Back" }));
+    expect(screen.getByRole("textbox", { name: "One-time custom prompt" })).toHaveValue(
+      "Summarise {{text}}",
+    );
+    await ui.user.click(screen.getByRole("button", { name: /Search/ }));
+    expect(ui.view()).toBe("search");
+  });
+
+  it.each([
+    ["Control+Enter", true, { ctrlKey: true }, "Go {{text}}"],
+    ["Command+Enter", true, { metaKey: true }, "Go {{text}}"],
+    ["Enter alone", false, {}, "Go {{text}}"],
+    ["Control+Enter on a blank prompt", false, { ctrlKey: true }, "   "],
+  ])("%s in the box runs the prompt: %s", async (_name, runs, modifiers, text) => {
+    const runAIAction = answering("ok");
+    const ui = await renderPopup({}, { runAIAction });
+    const box = await openOneTime(ui, text);
+    expect(screen.getByRole("button", { name: "▶ Run Prompt" })).toHaveProperty(
+      "disabled",
+      text.trim() === "",
+    );
+    fireEvent.keyDown(box, { key: "Enter", ...modifiers });
+    await settle();
+    expect(runAIAction).toHaveBeenCalledTimes(runs ? 1 : 0);
+  });
+
+  it("opens the palette on / instead of typing it", async () => {
+    const ui = await renderPopup();
+    const box = await openOneTime(ui, "a");
+    box.focus();
+    await ui.user.keyboard("/");
+    expect(ui.view()).toBe("palette");
+  });
+});
+
+describe("pasting a result", () => {
+  const LINKED = "Read the guide: docs.example.com/start.";
+
+  it.each<[string, SettingsRecord, string, string, unknown[]]>([
+    ["a missing mode as auto", {}, "Plain answer", "pasteFormattedText", ["Plain answer", "auto"]],
+    ["plain as text", { formattingMode: "plain" }, "Plain answer", "pasteText", ["Plain answer"]],
+    [
+      "another mode as formatted text",
+      { formattingMode: "markdown" },
+      "Plain answer",
+      "pasteFormattedText",
+      ["Plain answer", "markdown"],
+    ],
+    [
+      "embedded links as HTML with the plain text",
+      { formattingMode: "plain" },
+      LINKED,
+      "pasteHtml",
+      [
+        expect.stringContaining('<a href="https://docs.example.com/start">Read the guide</a>'),
+        "Read the guide (https://docs.example.com/start)",
+      ],
+    ],
+    [
+      "links untouched when embedding is off",
+      { autoEmbedLinks: false },
+      LINKED,
+      "pasteFormattedText",
+      [LINKED, "auto"],
+    ],
+  ])("pastes %s", async (_name, settings, result, command, args) => {
+    const { runTile, user, api } = await renderPopup(settings, {
+      runAIAction: answering(result),
+    });
+    await runTile(FIX_GRAMMAR);
+    await user.click(screen.getByRole("button", { name: "↳ Paste" }));
+    expect(api[command as "pasteText"]).toHaveBeenCalledWith(...args);
+    for (const other of ["pasteText", "pasteHtml", "pasteFormattedText"] as const) {
+      if (other !== command) expect(api[other]).not.toHaveBeenCalled();
+    }
+  });
+
+  it("sends the edited text with the unedited HTML document", async () => {
+    const { runTile, user, api } = await renderPopup({}, { runAIAction: answering(LINKED) });
+    await runTile(FIX_GRAMMAR);
+    const box = screen.getByRole("textbox", { name: "Result" });
+    await user.clear(box);
+    await user.type(box, "My own words");
+    await user.click(screen.getByRole("button", { name: "↳ Paste" }));
+    expect(api.pasteHtml).toHaveBeenCalledWith(
+      expect.stringContaining("docs.example.com/start"),
+      "My own words",
+    );
+  });
+
+  it("asks whether it can paste only in paste mode, and disables Paste on no", async () => {
+    const checkPasteable = vi.fn(() => Promise.resolve({ pasteable: false }));
+    const { runTile } = await renderPopup(
+      { outputMode: "paste" },
+      { runAIAction: answering("x"), checkPasteable },
+    );
+    await runTile(FIX_GRAMMAR);
+    await settle();
+    expect(checkPasteable).toHaveBeenCalledTimes(1);
+    const paste = screen.getByRole("button", { name: "↳ Paste" });
+    expect(paste).toBeDisabled();
+    expect(paste).toHaveAttribute("title", "Cannot paste in this location");
+    expect(screen.getByRole("button", { name: "📋 Copy" })).toBeEnabled();
+  });
+
+  it.each<[string, SettingsRecord, () => Promise<{ pasteable: boolean }>]>([
+    ["clipboard mode", { outputMode: "clipboard" }, () => Promise.resolve({ pasteable: false })],
+    ["a failed check", { outputMode: "paste" }, () => Promise.reject(new Error("gone"))],
+  ])("keeps Paste usable with %s", async (_name, settings, check) => {
+    const checkPasteable = vi.fn(check);
+    const { runTile } = await renderPopup(settings, {
+      runAIAction: answering("x"),
+      checkPasteable,
+    });
+    await runTile(FIX_GRAMMAR);
+    await settle();
+    expect(screen.getByRole("button", { name: "↳ Paste" })).toBeEnabled();
+    expect(checkPasteable).toHaveBeenCalledTimes(settings.outputMode === "paste" ? 1 : 0);
+  });
+});
