@@ -194,13 +194,13 @@ WebKitWebView* WebShell::create_view(std::string_view label, WebKitWebView* rela
       FALSE, "enable-back-forward-navigation-gestures", FALSE, "hardware-acceleration-policy",
       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
 
-  // A related view shares the first view's web process (and so its context).
-  GtkWidget* widget = related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                                        "user-content-manager", manager, "settings", settings,
-                                                        "is-controlled-by-automation", automation_, nullptr))
-                              : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                                        "user-content-manager", manager, "settings", settings,
-                                                        "is-controlled-by-automation", automation_, nullptr));
+  // A related view shares the first view's web process, its context and its automation state.
+  GtkWidget* widget =
+      related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                        manager, "settings", settings, nullptr))
+              : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                        manager, "settings", settings, "is-controlled-by-automation",
+                                        automation_, nullptr));
   g_object_unref(settings);
   g_object_unref(manager);
   WebKitWebView* view = WEBKIT_WEB_VIEW(widget);

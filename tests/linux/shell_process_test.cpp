@@ -1,0 +1,188 @@
+// The application as a desktop session sees it: start-up, single instance, the tray menu over
+// D-Bus, the windows' properties, the global shortcut and the floating window's focus-loss rule.
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "desktop_harness.h"
+
+namespace wordloom::desktop_test {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kFloatingTitle = "Wordloom";
+constexpr const char* kSettingsTitle = "Wordloom Settings";
+const std::vector<KeySym> kDefaultHotkey = {XK_Control_L, XK_Shift_L, XK_space};
+
+// A running copy with its tray item registered (the end of start-up).
+struct RunningApp {
+  explicit RunningApp(const json& settings = nullptr, std::vector<std::string> arguments = {}) {
+    if (!settings.is_null()) home.write_settings(settings);
+    app = std::make_unique<AppProcess>(home, std::move(arguments));
+    tray = host.wait_for_item(app->pid(), 20s);
+    if (!tray) ADD_FAILURE() << "no tray item registered; output:\n" << app->output();
+  }
+  bool floating_shown() { return x.viewable(app->pid(), kFloatingTitle); }
+  bool settings_shown() { return x.viewable(app->pid(), kSettingsTitle); }
+  void click(const std::string& label) {
+    auto id = host.entry_id(*tray, label);
+    ASSERT_TRUE(id) << "no menu entry " << label;
+    host.click(*tray, *id);
+  }
+  void press_hotkey(const std::vector<KeySym>& keys) {
+    x.press_chord(keys);
+    x.release_chord(keys);
+  }
+
+  TrayHost host;
+  TestHome home;
+  XSession x;
+  std::unique_ptr<AppProcess> app;
+  std::optional<TrayItem> tray;
+};
+
+TEST(StartUp, OnlyTheTrayShowsAndOneProcessRuns) {
+  RunningApp r;
+  ASSERT_TRUE(r.tray);
+  EXPECT_EQ(r.host.title(*r.tray), "Wordloom - AI Text Enhancement");
+
+  struct Expected {
+    const char* label;
+    bool separator;
+  };
+  const Expected expected[] = {{"✨ Wordloom Selection", false}, {"", true}, {"Open Settings", false},
+                               {"Check for Updates...", false}, {"", true}, {"Quit Wordloom", false}};
+  auto menu = r.host.menu(*r.tray);
+  ASSERT_EQ(menu.size(), std::size(expected));
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    EXPECT_EQ(menu[i].separator, expected[i].separator) << i;
+    if (!expected[i].separator) {
+      EXPECT_EQ(menu[i].label, expected[i].label) << i;
+    }
+    EXPECT_TRUE(menu[i].visible && menu[i].enabled) << i;
+  }
+
+  // The floating window exists, hidden; nothing else.
+  auto floating = r.x.window_of(r.app->pid(), kFloatingTitle);
+  ASSERT_TRUE(floating) << "the floating window is built at start-up";
+  EXPECT_FALSE(floating->viewable);
+  EXPECT_TRUE(r.x.viewable_windows_of(r.app->pid()).empty());
+  EXPECT_FALSE(r.x.window_of(r.app->pid(), kSettingsTitle)) << "the settings window is made on demand";
+  EXPECT_EQ(processes_of_executable(WORDLOOM_BINARY).size(), 1u);
+}
+
+TEST(SingleInstance, SecondLaunchShowsTheSettingsWindowAndExits) {
+  RunningApp r;
+  ASSERT_TRUE(r.tray);
+  for (int launch = 0; launch < 2; ++launch) {
+    AppProcess second(r.home);
+    EXPECT_EQ(second.wait_exit(10s), 0) << second.output();
+    ASSERT_TRUE(wait_until([&] { return r.settings_shown(); }, 10s)) << "launch " << launch;
+    auto settings = r.x.window_of(r.app->pid(), kSettingsTitle);
+    EXPECT_EQ(settings->width, 700);
+    EXPECT_EQ(settings->height, 620);
+    EXPECT_EQ(settings->min_width, 500);
+    EXPECT_EQ(settings->min_height, 450);
+    EXPECT_EQ(settings->max_width, 0) << "no maximum size";
+    EXPECT_NEAR(settings->x + settings->width / 2, r.x.screen_width() / 2, 40) << "centred";
+    EXPECT_NEAR(settings->y + settings->height / 2, r.x.screen_height() / 2, 40) << "centred";
+    EXPECT_FALSE(settings->has_state("_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_EQ(processes_of_executable(WORDLOOM_BINARY).size(), 1u);
+
+    // Closing it destroys it; Wordloom stays in the tray, and the next launch builds it anew.
+    r.x.request_close(settings->id);
+    EXPECT_TRUE(wait_until([&] { return !r.x.window_of(r.app->pid(), kSettingsTitle); }, 5s));
+    EXPECT_TRUE(r.app->running());
+  }
+}
+
+TEST(Tray, MenuItemsDoWhatTheySay) {
+  RunningApp r;
+  ASSERT_TRUE(r.tray);
+
+  r.click("Open Settings");
+  EXPECT_TRUE(wait_until([&] { return r.settings_shown(); }, 10s));
+
+  r.click("✨ Wordloom Selection");
+  ASSERT_TRUE(wait_until([&] { return r.floating_shown(); }, 10s)) << r.app->output();
+  auto floating = r.x.window_of(r.app->pid(), kFloatingTitle);
+  EXPECT_EQ(floating->motif_decorations, 0) << "no title bar, no border";
+  EXPECT_TRUE(floating->has_state("_NET_WM_STATE_ABOVE"));
+  EXPECT_TRUE(floating->has_state("_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_TRUE(floating->has_state("_NET_WM_STATE_SKIP_PAGER"));
+  EXPECT_EQ(floating->depth, 32) << "an alpha channel where a compositor runs";
+  EXPECT_EQ(std::pair(floating->width, floating->height), std::pair(360, 420));
+  EXPECT_EQ(std::pair(floating->min_width, floating->min_height), std::pair(300, 400));
+  EXPECT_EQ(std::pair(floating->max_width, floating->max_height), std::pair(800, 1000));
+
+  r.click("Quit Wordloom");
+  EXPECT_EQ(r.app->wait_exit(5s), 0) << "Quit ends the process";
+}
+
+TEST(Hotkey, FiresOnPressOnlyAlsoWithNumLock) {
+  for (bool num_lock : {false, true}) {
+    SCOPED_TRACE(num_lock ? "NumLock on" : "NumLock off");
+    RunningApp r;
+    ASSERT_TRUE(r.tray);
+    r.x.set_num_lock(num_lock);
+
+    // Held for a while (auto-repeat), then released: one flow, the window stays up.
+    r.x.press_chord(kDefaultHotkey);
+    std::this_thread::sleep_for(1200ms);
+    r.x.release_chord(kDefaultHotkey);
+    EXPECT_TRUE(wait_until([&] { return r.floating_shown(); }, 10s)) << r.app->output();
+    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(r.floating_shown()) << "neither the release nor the repeats toggled it again";
+
+    // The next press hides it.
+    r.press_hotkey(kDefaultHotkey);
+    EXPECT_TRUE(wait_until([&] { return !r.floating_shown(); }, 5s));
+    r.x.set_num_lock(false);
+  }
+}
+
+TEST(Hotkey, ACombinationTakenByAnotherProgramLeavesTheAppRunningWithout) {
+  XSession other;
+  ASSERT_TRUE(other.grab_key(XK_k, ControlMask | Mod1Mask));
+  RunningApp r(json{{"hotkey", "Ctrl+Alt+K"}});
+  ASSERT_TRUE(r.tray);
+  r.press_hotkey({XK_Control_L, XK_Alt_L, XK_k});
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(r.floating_shown());
+  EXPECT_TRUE(r.app->running());
+  other.ungrab_key(XK_k, ControlMask | Mod1Mask);
+}
+
+TEST(Hotkey, StoredEmptyTextMeansNoShortcut) {
+  RunningApp r(json{{"hotkey", ""}});
+  ASSERT_TRUE(r.tray);
+  r.press_hotkey(kDefaultHotkey);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(r.floating_shown());
+}
+
+TEST(FloatingWindow, HidesOnFocusLossUnlessPinned) {
+  for (bool sticky : {false, true}) {
+    SCOPED_TRACE(sticky ? "stickyTooltip true" : "stickyTooltip false");
+    RunningApp r(json{{"stickyTooltip", sticky}});
+    ASSERT_TRUE(r.tray);
+    r.click("✨ Wordloom Selection");
+    ASSERT_TRUE(wait_until([&] { return r.floating_shown(); }, 10s));
+    auto floating = r.x.window_of(r.app->pid(), kFloatingTitle);
+    ASSERT_TRUE(wait_until([&] { return r.x.active_window() == floating->id; }, 5s))
+        << "shown with the focus";
+
+    Window thief = r.x.open_focus_thief();
+    ASSERT_TRUE(wait_until([&] { return r.x.active_window() == thief; }, 5s));
+    if (sticky) {
+      std::this_thread::sleep_for(800ms);
+      EXPECT_TRUE(r.floating_shown());
+    } else {
+      EXPECT_TRUE(wait_until([&] { return !r.floating_shown(); }, 5s));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wordloom::desktop_test
