@@ -29,7 +29,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const std::string_view uri = uri_text ? uri_text : "";
   const bool link_click =
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  const bool primary_button = webkit_navigation_action_get_mouse_button(action) == 1;
+  // The primary button, or none at all when a link is followed with the keyboard.
+  const unsigned button = webkit_navigation_action_get_mouse_button(action);
+  const bool primary_button = button == 1 || button == 0;
   const unsigned modifiers = webkit_navigation_action_get_modifiers(action);
   const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
 
