@@ -98,7 +98,10 @@ TEST(SingleInstance, SecondLaunchShowsTheSettingsWindowAndExits) {
 }
 
 TEST(Tray, MenuItemsDoWhatTheySay) {
+  setenv("WORDLOOM_UPDATE_URL", "http://127.0.0.1:9/wp-json/wordloom/v1/app-info",
+         1);  // nobody listens there
   RunningApp r;
+  unsetenv("WORDLOOM_UPDATE_URL");
   ASSERT_TRUE(r.tray);
 
   r.click("Open Settings");
@@ -115,6 +118,11 @@ TEST(Tray, MenuItemsDoWhatTheySay) {
   EXPECT_EQ(std::pair(floating->width, floating->height), std::pair(360, 420));
   EXPECT_EQ(std::pair(floating->min_width, floating->min_height), std::pair(300, 400));
   EXPECT_EQ(std::pair(floating->max_width, floating->max_height), std::pair(800, 1000));
+
+  // The update check reports in a native dialog (here: the endpoint cannot be reached).
+  r.click("Check for Updates...");
+  EXPECT_TRUE(wait_until([&] { return r.x.viewable(r.app->pid(), "Update Check Failed"); }, 20s))
+      << r.app->output();
 
   r.click("Quit Wordloom");
   EXPECT_EQ(r.app->wait_exit(5s), 0) << "Quit ends the process";

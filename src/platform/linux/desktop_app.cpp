@@ -17,6 +17,7 @@
 #include "build_config.h"
 #include "command_table.h"
 #include "commands/registry.h"
+#include "commands/update_check.h"
 #include "flows/hotkey_flow.h"
 #include "global_shortcut.h"
 #include "gtk_dialogs.h"
@@ -141,10 +142,7 @@ void start_up(GApplication* application, gpointer data) {
     TrayActions actions;
     actions.process_text = [&d] { d.tasks.post([&d] { trigger_process_selected_text(d.app); }); };
     actions.open_settings = [&d] { d.windows.show_settings_window(); };
-    actions.check_updates = [] {
-      // TODO(update check): run the update check with its dialogs here as a task, once the
-      // core offers `tray_update_check(app)`.
-    };
+    actions.check_updates = [&d] { tray_update_check(d.app); };
     actions.quit = [application] { g_application_quit(application); };
     d.tray = std::make_unique<Tray>(write_tray_icon(), kTrayIconName, std::move(actions));
   } catch (const std::exception& e) {
