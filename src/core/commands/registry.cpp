@@ -8,6 +8,8 @@ void register_commands(CommandTable& table, AppContext& app) {
   add_favorite_commands(table, app);
   add_window_commands(table, app);
   add_log_commands(table, app);
+  add_capture_commands(table, app);
+  add_paste_commands(table, app);
 }
 
 }  // namespace wordloom

@@ -3,6 +3,7 @@
 
 #include "app_context.h"
 #include "command_table.h"
+#include "flows/pace.h"
 
 namespace wordloom {
 
@@ -14,5 +15,8 @@ void add_history_commands(CommandTable& table, AppContext& app);
 void add_favorite_commands(CommandTable& table, AppContext& app);
 void add_window_commands(CommandTable& table, AppContext& app);
 void add_log_commands(CommandTable& table, AppContext& app);
+// Selection capture and paste-back; `pace` times their waits (tests pass a virtual clock).
+void add_capture_commands(CommandTable& table, AppContext& app, Pace& pace = Pace::real());
+void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace = Pace::real());
 
 }  // namespace wordloom

@@ -1,22 +1,84 @@
 #include "flows/hotkey_flow.h"
 
+#include "flows/placement.h"
+#include "flows/selection_capture.h"
+#include "terminals.h"
+
 namespace wordloom {
 
-void trigger_process_selected_text(AppContext& app) {
-  // Placeholder until selection capture lands: show the window with nothing captured.
-  app.log.write("trigger_process_selected_text: HOTKEY FIRED");
+namespace {
+
+constexpr std::string_view kLog = "trigger_process_selected_text: ";
+
+void log(AppContext& app, std::string_view message) {
+  app.log.write(std::string(kLog) + std::string(message));
+}
+
+// Clears `is_capturing` however the capture ends.
+class CapturingFlag {
+ public:
+  explicit CapturingFlag(AppState& state) : state_(state) { state_.set_capturing(true); }
+  ~CapturingFlag() { state_.set_capturing(false); }
+  CapturingFlag(const CapturingFlag&) = delete;
+  CapturingFlag& operator=(const CapturingFlag&) = delete;
+
+ private:
+  AppState& state_;
+};
+
+void place_floating_window(AppContext& app) {
+  auto cursor = app.windows.cursor_position();
+  if (!cursor) return;
+  auto monitor = app.windows.current_monitor(kFloatingLabel);
+  if (!monitor) return;
+  const Size size = app.windows.inner_size(kFloatingLabel).value_or(kAssumedFloatingSize);
+  app.windows.set_position(kFloatingLabel, place_beside_cursor(*cursor, *monitor, size));
+}
+
+}  // namespace
+
+void show_floating_window(AppContext& app, const std::string& text, Pace& pace) {
   if (!app.windows.exists(kFloatingLabel)) app.windows.create_floating_window();
-  app.windows.emit("show-floating", "");
+  if (!app.windows.exists(kFloatingLabel)) return;
+  place_floating_window(app);
+  app.windows.emit("show-floating", text);
+  pace.sleep(kShowAfterEventDelay);
   app.windows.show(kFloatingLabel);
   app.windows.focus(kFloatingLabel);
 }
 
-void on_hotkey_pressed(AppContext& app) {
-  if (app.windows.is_visible(kFloatingLabel)) {
-    app.windows.hide(kFloatingLabel);
+void trigger_process_selected_text(AppContext& app, Pace& pace) {
+  log(app, "HOTKEY FIRED");
+  std::string store_error;
+  if (!app.settings_store(&store_error)) {
+    log(app, "store open FAILED: " + store_error);
     return;
   }
-  app.tasks.post([&app] { trigger_process_selected_text(app); });
+
+  const std::optional<ForegroundInfo> source = app.foreground.query();
+  app.state.set_target_window(source ? source->window : TargetWindow{});
+  const KeyTarget target = source && is_terminal(*source) ? KeyTarget::Terminal : KeyTarget::Application;
+
+  std::string text;
+  {
+    CapturingFlag capturing(app.state);
+    log(app, "starting capture");
+    text = capture_selected_text(app, target, pace);
+  }
+  log(app, "capture done, text_len=" + std::to_string(text.size()));
+
+  show_floating_window(app, text, pace);
+  log(app, "floating window shown");
+}
+
+void on_hotkey_pressed(AppContext& app) {
+  app.tasks.post([&app] {
+    if (app.windows.exists(kFloatingLabel) && app.windows.is_visible(kFloatingLabel)) {
+      app.windows.hide(kFloatingLabel);
+      return;
+    }
+    trigger_process_selected_text(app);
+  });
 }
 
 }  // namespace wordloom

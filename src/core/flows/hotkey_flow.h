@@ -1,15 +1,24 @@
 #pragma once
-// The main road: a hotkey press (or the tray's "process_text") captures the selection and shows
-// the floating window beside the cursor.
+// The main road: a hotkey press (or the tray's "process_text") records the source window,
+// captures the selection and shows the floating window beside the cursor.
+
+#include <string>
 
 #include "app_context.h"
+#include "flows/pace.h"
 
 namespace wordloom {
 
-// Records the source window, captures the selection and presents the floating window.
-void trigger_process_selected_text(AppContext& app);
+inline constexpr std::chrono::milliseconds kShowAfterEventDelay{20};
 
-// What a press of the registered hotkey does: hide a visible floating window, else start the flow as a task.
+// Records the source window, captures the selection and presents the floating window.
+void trigger_process_selected_text(AppContext& app, Pace& pace = Pace::real());
+
+// Places the floating window beside the cursor, hands it `text` ("show-floating") and shows it.
+void show_floating_window(AppContext& app, const std::string& text, Pace& pace = Pace::real());
+
+// What a press of the registered hotkey does: starts a task that hides a visible floating
+// window, or else runs the flow. Returns at once (it is called on the UI thread).
 void on_hotkey_pressed(AppContext& app);
 
 }  // namespace wordloom

@@ -8,6 +8,7 @@
 namespace wordloom {
 
 // Every format a clipboard owner offered, by MIME type / target name, for a faithful restore.
+// Empty when the clipboard held nothing (or nothing could be read).
 using ClipboardSnapshot = std::map<std::string, std::string>;
 
 class Clipboard {
@@ -15,11 +16,13 @@ class Clipboard {
   virtual ~Clipboard() = default;
   // The clipboard's text, or nothing when it holds no text or cannot be read.
   virtual std::optional<std::string> read_text() = 0;
+  // Replaces the clipboard's contents; false when the clipboard could not be taken.
   virtual bool write_text(const std::string& text) = 0;
   // One ownership offering an HTML document and its plain-text alternative.
   virtual bool write_html(const std::string& html, const std::string& text) = 0;
-  // All formats currently offered (bounded in size by the implementation).
+  // All formats currently offered, bounded in size by the implementation.
   virtual ClipboardSnapshot snapshot() = 0;
+  // Offers the snapshot's formats again; an empty snapshot leaves the clipboard empty.
   virtual bool restore(const ClipboardSnapshot& snapshot) = 0;
 };
 

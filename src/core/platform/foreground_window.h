@@ -7,20 +7,23 @@
 namespace wordloom {
 
 struct TargetWindow {
-  std::string title;
-  std::string pid;   // decimal text, "" when unknown
-  std::string path;  // executable path, "" when unknown
+  std::string title;  // at most 255 characters
+  std::string pid;    // decimal text, "" when unknown
+  std::string path;   // executable path, "" when unknown
   bool operator==(const TargetWindow&) const = default;
 };
 
 struct ForegroundInfo {
   TargetWindow window;
-  std::string window_class;  // WM_CLASS class name (tells terminals apart), "" when unknown
+  // The two halves of the window's class hint, "" when unknown; they tell terminals apart.
+  std::string window_instance;
+  std::string window_class;
 };
 
 class ForegroundWindow {
  public:
   virtual ~ForegroundWindow() = default;
+  // Nothing when no window has the focus or the session cannot be asked.
   virtual std::optional<ForegroundInfo> query() = 0;
 };
 

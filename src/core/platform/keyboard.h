@@ -1,25 +1,27 @@
 #pragma once
-// Simulated keyboard input sent to the focused window.
-
-#include <chrono>
+// Simulated keyboard input sent to the focused window, one key event at a time. The core builds
+// chords from these events (see flows/keystrokes.h) so that their order and the release of held
+// keys after a failure do not depend on the platform.
 
 namespace wordloom {
 
-enum class Chord {
-  Copy,          // Ctrl+C
-  Paste,         // Ctrl+V
-  TerminalCopy,  // Ctrl+Shift+C
-  TerminalPaste  // Ctrl+Shift+V
+enum class Key { Control, Shift, C, V };
+
+enum class KeyDirection {
+  Press,
+  Release,
+  Click  // press, then release
 };
 
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // Waits (at most `limit`) until the user has let go of every key; afterwards releases any
-  // modifier still down. Returns false when keys were still held at the limit.
-  virtual bool wait_for_keys_released(std::chrono::milliseconds limit) = 0;
-  // Presses and releases the chord; false when a key event could not be sent (modifiers are released anyway).
-  virtual bool send(Chord chord) = 0;
+  // Whether any key is down right now, the user's own keys included.
+  virtual bool any_key_down() = 0;
+  // Lets go of the modifier keys (Shift, Control, Alt, Super, AltGr) that are still down; lock keys stay.
+  virtual void release_modifiers() = 0;
+  // Sends one key event; false when it could not be sent.
+  virtual bool send(Key key, KeyDirection direction) = 0;
 };
 
 }  // namespace wordloom

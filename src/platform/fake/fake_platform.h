@@ -2,6 +2,7 @@
 // In-memory doubles of the platform services for unit tests. Each records what it was asked to
 // do; tests script answers through public members. Thread-safe where commands run on workers.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -128,22 +129,26 @@ class Shortcut final : public wordloom::Shortcut {
 
 class Clipboard final : public wordloom::Clipboard {
  public:
+  static constexpr const char* kText = "text/plain;charset=utf-8";
   std::optional<std::string> read_text() override {
+    if (before_read) before_read();
     std::lock_guard lock(mutex);
-    auto it = formats.find("text/plain;charset=utf-8");
+    auto it = formats.find(kText);
     if (it == formats.end()) return std::nullopt;
     return it->second;
   }
   bool write_text(const std::string& text) override {
     std::lock_guard lock(mutex);
     writes.push_back(text);
-    formats = {{"text/plain;charset=utf-8", text}};
+    if (writes_fail) return false;
+    formats = {{kText, text}};
     return true;
   }
   bool write_html(const std::string& html, const std::string& text) override {
     std::lock_guard lock(mutex);
     writes.push_back(text);
-    formats = {{"text/html", html}, {"text/plain;charset=utf-8", text}};
+    if (writes_fail) return false;
+    formats = {{"text/html", html}, {kText, text}};
     return true;
   }
   ClipboardSnapshot snapshot() override {
@@ -152,33 +157,63 @@ class Clipboard final : public wordloom::Clipboard {
   }
   bool restore(const ClipboardSnapshot& snapshot) override {
     std::lock_guard lock(mutex);
+    ++restores;
+    if (writes_fail) return false;
     formats = snapshot;
     return true;
   }
+  // Another program taking the clipboard (no write is recorded).
+  void put_from_elsewhere(ClipboardSnapshot contents) {
+    std::lock_guard lock(mutex);
+    formats = std::move(contents);
+  }
+  ClipboardSnapshot contents() {
+    std::lock_guard lock(mutex);
+    return formats;
+  }
   std::mutex mutex;
   ClipboardSnapshot formats;
-  std::vector<std::string> writes;
+  std::vector<std::string> writes;  // texts given to write_text / write_html
+  int restores = 0;
+  bool writes_fail = false;           // the clipboard cannot be taken
+  std::function<void()> before_read;  // e.g. another program copying at a given moment
+};
+
+struct KeyEvent {
+  Key key;
+  KeyDirection direction;
+  bool operator==(const KeyEvent&) const = default;
 };
 
 class Keyboard final : public wordloom::Keyboard {
  public:
-  bool wait_for_keys_released(std::chrono::milliseconds) override {
+  bool any_key_down() override {
     std::lock_guard lock(mutex);
-    waits++;
-    return keys_released;
+    ++key_state_queries;
+    if (keys_down_for_queries > 0) {
+      --keys_down_for_queries;
+      return true;
+    }
+    return false;
   }
-  bool send(Chord chord) override {
+  void release_modifiers() override {
     std::lock_guard lock(mutex);
-    sent.push_back(chord);
-    if (on_send) on_send(chord);
-    return send_succeeds;
+    ++modifier_releases;
+  }
+  bool send(Key key, KeyDirection direction) override {
+    std::lock_guard lock(mutex);
+    const bool ok = fail_event != events.size();
+    events.push_back({key, direction});
+    if (ok && on_send) on_send(key, direction);
+    return ok;
   }
   std::mutex mutex;
-  std::vector<Chord> sent;
-  int waits = 0;
-  bool keys_released = true;
-  bool send_succeeds = true;
-  std::function<void(Chord)> on_send;  // e.g. a fake application copying its selection
+  std::vector<KeyEvent> events;
+  int key_state_queries = 0;
+  int keys_down_for_queries = 0;  // how many key-state queries still find a key down
+  int modifier_releases = 0;
+  std::size_t fail_event = SIZE_MAX;               // index of the event that fails
+  std::function<void(Key, KeyDirection)> on_send;  // e.g. a fake application copying its selection
 };
 
 class ForegroundWindow final : public wordloom::ForegroundWindow {

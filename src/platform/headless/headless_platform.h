@@ -50,8 +50,9 @@ class HeadlessClipboard final : public Clipboard {
 
 class HeadlessKeyboard final : public Keyboard {
  public:
-  bool wait_for_keys_released(std::chrono::milliseconds) override { return true; }
-  bool send(Chord) override { return false; }
+  bool any_key_down() override { return false; }
+  void release_modifiers() override {}
+  bool send(Key, KeyDirection) override { return false; }
 };
 
 class HeadlessForegroundWindow final : public ForegroundWindow {

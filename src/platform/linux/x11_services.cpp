@@ -1,12 +1,26 @@
-// Placeholder until the X11 clipboard, keyboard and foreground query land.
+// The X11 services, or their headless stand-ins when no X display can be opened.
 #include "x11_services.h"
 
 #include "headless/headless_platform.h"
+#include "x11_clipboard.h"
+#include "x11_foreground_window.h"
+#include "xtest_keyboard.h"
 
 namespace wordloom {
 
-std::unique_ptr<Clipboard> make_x11_clipboard() { return std::make_unique<HeadlessClipboard>(); }
-std::unique_ptr<Keyboard> make_x11_keyboard() { return std::make_unique<HeadlessKeyboard>(); }
-std::unique_ptr<ForegroundWindow> make_x11_foreground_window() { return std::make_unique<HeadlessForegroundWindow>(); }
+std::unique_ptr<Clipboard> make_x11_clipboard() {
+  if (auto clipboard = open_x11_clipboard()) return clipboard;
+  return std::make_unique<HeadlessClipboard>();
+}
+
+std::unique_ptr<Keyboard> make_x11_keyboard() {
+  if (auto keyboard = open_xtest_keyboard()) return keyboard;
+  return std::make_unique<HeadlessKeyboard>();
+}
+
+std::unique_ptr<ForegroundWindow> make_x11_foreground_window() {
+  if (auto foreground = open_x11_foreground_window()) return foreground;
+  return std::make_unique<HeadlessForegroundWindow>();
+}
 
 }  // namespace wordloom

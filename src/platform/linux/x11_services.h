@@ -1,5 +1,7 @@
 #pragma once
 // The X11 implementations of the clipboard, the keyboard simulator and the foreground-window query.
+// Each opens its own connection to $DISPLAY; XInitThreads() must have been called first. Without a
+// display they fall back to the headless stand-ins (no clipboard, no keys, no window).
 
 #include <memory>
 

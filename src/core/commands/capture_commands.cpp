@@ -1,0 +1,19 @@
+// get_selected_text: the selection capture without the floating window (for the command line).
+
+#include "commands/registry.h"
+#include "flows/selection_capture.h"
+#include "terminals.h"
+
+namespace wordloom {
+
+void add_capture_commands(CommandTable& table, AppContext& app, Pace& pace) {
+  table.add({"get_selected_text", {}, [&app, &pace](const CommandArgs&) -> json {
+               // The source window is not recorded here; its class only picks the copy keys.
+               const auto focused = app.foreground.query();
+               return capture_selected_text(
+                   app, focused && is_terminal(*focused) ? KeyTarget::Terminal : KeyTarget::Application,
+                   pace);
+             }});
+}
+
+}  // namespace wordloom

@@ -1,0 +1,20 @@
+#include "flows/pace.h"
+
+#include <thread>
+
+namespace wordloom {
+
+namespace {
+class RealPace final : public Pace {
+ public:
+  void sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+  Clock::time_point now() override { return Clock::now(); }
+};
+}  // namespace
+
+Pace& Pace::real() {
+  static RealPace pace;
+  return pace;
+}
+
+}  // namespace wordloom

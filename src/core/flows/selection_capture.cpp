@@ -1,0 +1,108 @@
+#include "flows/selection_capture.h"
+
+#include "flows/utf8_text.h"
+#include "secure_random.h"
+
+namespace wordloom {
+
+namespace {
+
+constexpr std::string_view kLog = "capture_selected_text: ";
+
+void log(AppContext& app, std::string_view message) {
+  app.log.write(std::string(kLog) + std::string(message));
+}
+
+// The clipboard as it was before the capture: every format when it could be read, else its text.
+struct PreviousClipboard {
+  std::string text;
+  ClipboardSnapshot formats;
+
+  void put_back(Clipboard& clipboard) const {
+    if (!formats.empty() && clipboard.restore(formats)) return;
+    // The formats could not be kept: fall back to the text; a clipboard that held nothing
+    // readable is left empty rather than holding the sentinel.
+    if (!text.empty())
+      clipboard.write_text(text);
+    else
+      clipboard.restore({});
+  }
+};
+
+// The copy keystrokes, run where blocking is fine. Any failure (also an exception from the
+// platform) is reported as false.
+bool send_copy_keystrokes(AppContext& app, KeyTarget target, Pace& pace) {
+  try {
+    if (!wait_for_keys_released(app.keyboard, pace))
+      app.log.write("send_copy_keystrokes: keys still held after " +
+                    std::to_string(kKeyReleaseLimit.count()) + " ms, modifiers released");
+    return send_chord(app.keyboard, Chord::Copy, target);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string make_sentinel() {
+  std::string hex = random_hex(32);
+  // Version 4 and the RFC 4122 variant, as in a random UUID.
+  hex[12] = '4';
+  const int nibble = hex[16] <= '9' ? hex[16] - '0' : hex[16] - 'a' + 10;
+  hex[16] = "89ab"[nibble & 3];
+  return std::string(kSentinelPrefix) + hex;
+}
+
+std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace) {
+  Clipboard& clipboard = app.clipboard;
+  log(app, "START");
+
+  PreviousClipboard previous;
+  previous.text = clipboard.read_text().value_or("");
+  log(app, "previous clipboard len=" + std::to_string(previous.text.size()));
+  previous.formats = clipboard.snapshot();
+
+  const std::string sentinel = make_sentinel();
+  clipboard.write_text(sentinel);
+  const bool written = clipboard.read_text().value_or("") == sentinel;
+  log(app, std::string("sentinel written=") + (written ? "true" : "false"));
+
+  pace.sleep(kSentinelSettle);
+  pace.sleep(kSentinelSettle);
+
+  if (!send_copy_keystrokes(app, target, pace)) {
+    log(app, "Ctrl+C FAILED, restoring clipboard");
+    previous.put_back(clipboard);
+    return std::string(kInteractionFailed);
+  }
+
+  const auto deadline = pace.now() + kCopyPollWindow;
+  int polls = 0;
+  std::string captured;
+  bool changed = false;
+  while (pace.now() < deadline) {
+    pace.sleep(kCopyPollInterval);
+    ++polls;
+    std::string text = clipboard.read_text().value_or("");
+    if (!text.empty() && text != sentinel) {
+      log(app,
+          "clipboard changed after " + std::to_string(polls) + " polls, len=" + std::to_string(text.size()));
+      captured = std::move(text);
+      changed = true;
+      break;
+    }
+  }
+  if (!changed) {
+    const std::string final_text = clipboard.read_text().value_or("");
+    log(app, "TIMEOUT after " + std::to_string(polls) + " polls. Final='" +
+                 std::string(utf8_prefix(final_text, kTimeoutPreviewBytes)) + "'");
+  }
+
+  previous.put_back(clipboard);
+
+  std::string result = trim_unicode_space(captured);
+  log(app, "DONE result_len=" + std::to_string(result.size()));
+  return result;
+}
+
+}  // namespace wordloom

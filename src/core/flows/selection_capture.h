@@ -1,0 +1,31 @@
+#pragma once
+// Reads the selection of another application through the clipboard: a unique marker (the
+// sentinel) goes on the clipboard, the application is made to copy with a simulated Ctrl+C,
+// the first other text that appears is the selection, and the previous clipboard comes back.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "app_context.h"
+#include "flows/keystrokes.h"
+#include "flows/pace.h"
+
+namespace wordloom {
+
+// Handed to the floating window when the copy keystrokes could not be sent.
+inline constexpr std::string_view kInteractionFailed = "__windows_interaction_failed__";
+inline constexpr std::string_view kSentinelPrefix = "__wdlm_";
+
+inline constexpr std::chrono::milliseconds kSentinelSettle{50};  // waited twice
+inline constexpr std::chrono::milliseconds kCopyPollInterval{10};
+inline constexpr std::chrono::milliseconds kCopyPollWindow{800};
+inline constexpr std::size_t kTimeoutPreviewBytes = 40;
+
+// "__wdlm_" and the 32 hexadecimal digits of a random version-4 UUID.
+std::string make_sentinel();
+
+// The trimmed selection, "" when nothing was copied in time, or kInteractionFailed.
+std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace = Pace::real());
+
+}  // namespace wordloom

@@ -1,0 +1,13 @@
+#pragma once
+// Simulated key events through the XTest extension, on a private X11 connection.
+
+#include <memory>
+
+#include "platform/keyboard.h"
+
+namespace wordloom {
+
+// Nothing when no X display can be opened or it lacks XTest.
+std::unique_ptr<Keyboard> open_xtest_keyboard();
+
+}  // namespace wordloom

@@ -1,0 +1,218 @@
+// The paste engine and the paste commands against the fake clipboard, keyboard and windows.
+
+#include <gmock/gmock.h>
+
+#include "flow_test_support.h"
+#include "flows/paste_engine.h"
+
+namespace wordloom {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using testing::TestApp;
+using testing::VirtualPace;
+
+constexpr const char* kText = fake::Clipboard::kText;
+
+std::vector<fake::KeyEvent> paste_keys() {
+  return {{Key::Control, KeyDirection::Press},
+          {Key::V, KeyDirection::Click},
+          {Key::Control, KeyDirection::Release}};
+}
+
+TEST(DoPaste, HidesWaitsAndTypesCtrlV) {
+  TestApp t;
+  VirtualPace pace;
+  t.windows.create_floating_window();
+  t.windows.show(kFloatingLabel);
+  t.state.set_target_window({"Notes - Editor", "4711", "/usr/bin/editor"});
+  bool hidden_before_keys = false;
+  t.keyboard.on_send = [&](Key, KeyDirection) { hidden_before_keys = !t.windows.is_visible(kFloatingLabel); };
+
+  do_paste(t.app, pace);
+
+  EXPECT_TRUE(hidden_before_keys);
+  EXPECT_EQ(t.keyboard.events, paste_keys());
+  EXPECT_THAT(pace.sleeps, ElementsAre(150ms, 150ms));
+  EXPECT_THAT(testing::log_messages(t),
+              ElementsAre("do_paste: START", "do_paste: target='Notes - Editor'",
+                          "paste_via_keystrokes: waiting for focus transfer", "do_paste: DONE"));
+}
+
+TEST(DoPaste, WithoutAWindowStillWaitsAndPastes) {
+  TestApp t;
+  VirtualPace pace;
+  do_paste(t.app, pace);
+  EXPECT_TRUE(t.windows.calls.empty()) << "nothing is asked of a window that does not exist";
+  EXPECT_EQ(pace.elapsed(), 300ms);
+  EXPECT_EQ(t.keyboard.events, paste_keys());
+  EXPECT_EQ(testing::log_messages(t)[1], "do_paste: target=''");
+}
+
+TEST(DoPaste, AFailedKeyEventStillReleasesControlAndLogsDone) {
+  for (std::size_t failing : {std::size_t{1}, std::size_t{2}}) {
+    TestApp t;
+    VirtualPace pace;
+    t.keyboard.fail_event = failing;
+    do_paste(t.app, pace);
+    // The failed event is followed by (another) Control release: Control is never left down.
+    ASSERT_GE(t.keyboard.events.size(), 3u);
+    EXPECT_EQ(t.keyboard.events.back(), (fake::KeyEvent{Key::Control, KeyDirection::Release})) << failing;
+    EXPECT_EQ(testing::log_messages(t).back(), "do_paste: DONE");
+  }
+}
+
+TEST(DoPaste, IntoATerminalAddsShift) {
+  TestApp t;
+  VirtualPace pace;
+  t.foreground.info = ForegroundInfo{{"vim", "7", "/usr/bin/kitty"}, "kitty", "kitty"};
+  do_paste(t.app, pace);
+  EXPECT_THAT(t.keyboard.events, ElementsAre(fake::KeyEvent{Key::Control, KeyDirection::Press},
+                                             fake::KeyEvent{Key::Shift, KeyDirection::Press},
+                                             fake::KeyEvent{Key::V, KeyDirection::Click},
+                                             fake::KeyEvent{Key::Shift, KeyDirection::Release},
+                                             fake::KeyEvent{Key::Control, KeyDirection::Release}));
+}
+
+TEST(DoPaste, WaitsForHeldKeysBeforeTyping) {
+  TestApp t;
+  VirtualPace pace;
+  t.keyboard.keys_down_for_queries = 1000;
+  do_paste(t.app, pace);
+  EXPECT_EQ(t.keyboard.modifier_releases, 1);
+  EXPECT_EQ(pace.elapsed(), 300ms + 1000ms);
+  EXPECT_THAT(testing::log_messages(t),
+              ElementsAre("do_paste: START", "do_paste: target=''",
+                          "paste_via_keystrokes: waiting for focus transfer",
+                          "paste_via_keystrokes: keys still held after 1000 ms, modifiers released",
+                          "do_paste: DONE"));
+}
+
+// The command rows with a virtual clock, so no test waits for the real 300 ms.
+struct PasteCommands : ::testing::Test {
+  TestApp t;
+  VirtualPace pace;
+  CommandTable table{t.tasks};
+  PasteCommands() {
+    add_paste_commands(table, t.app, pace);
+    add_capture_commands(table, t.app, pace);
+  }
+  json call(const std::string& name, const json& arguments = json::object()) {
+    CommandOutcome outcome = table.run(name, arguments);
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    return outcome.value;
+  }
+};
+
+TEST_F(PasteCommands, PasteTextLeavesTheTextOnTheClipboard) {
+  t.windows.create_floating_window();
+  t.windows.show(kFloatingLabel);
+  EXPECT_EQ(call("paste_text", {{"text", "\u00e9"}}), json({{"success", true}}));
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "\u00e9"}}));
+  EXPECT_FALSE(t.windows.is_visible(kFloatingLabel));
+  EXPECT_EQ(t.keyboard.events, paste_keys());
+  auto log = testing::log_messages(t);
+  EXPECT_EQ(log.front(), "paste_text: text_len=2");
+  EXPECT_EQ(log.back(), "paste_text: DONE");
+  EXPECT_EQ(log.size(), 6u);
+}
+
+TEST_F(PasteCommands, PasteHtmlOffersTheHtmlAndItsPlainText) {
+  for (const std::string text : {"Docs", ""}) {
+    EXPECT_EQ(call("paste_html", {{"html", "<a href=\"x\">Docs</a>"}, {"text", text}}),
+              json({{"success", true}}));
+    EXPECT_EQ(t.clipboard.contents(),
+              ClipboardSnapshot({{"text/html", "<a href=\"x\">Docs</a>"}, {kText, text}}));
+  }
+  auto log = testing::log_messages(t);
+  EXPECT_EQ(log.front(), "paste_html: html_len=20 text_len=4");
+  EXPECT_EQ(log[5], "paste_html: DONE");
+  EXPECT_EQ(log[6], "paste_html: html_len=20 text_len=0");
+}
+
+TEST_F(PasteCommands, ClipboardFailuresStillAnswerSuccess) {
+  t.clipboard.writes_fail = true;
+  EXPECT_EQ(call("paste_text", {{"text", "x"}}), json({{"success", true}}));
+  EXPECT_EQ(call("paste_html", {{"html", "x"}, {"text", "x"}}), json({{"success", true}}));
+  EXPECT_EQ(t.keyboard.events.size(), 6u) << "the paste goes ahead with whatever the clipboard holds";
+}
+
+struct Formatting {
+  const char* name;
+  std::string mode;
+  std::string text;
+  std::string pasted;
+};
+
+class FormattedPaste : public PasteCommands, public ::testing::WithParamInterface<Formatting> {};
+
+TEST_P(FormattedPaste, RewritesMarkdownLinksOnlyInItsModes) {
+  const Formatting& c = GetParam();
+  EXPECT_EQ(call("paste_formatted_text", {{"text", c.text}, {"formattingMode", c.mode}}),
+            json({{"success", true}}));
+  EXPECT_EQ(t.clipboard.read_text(), c.pasted);
+  auto log = testing::log_messages(t);
+  EXPECT_EQ(log.front(),
+            "paste_formatted_text: text_len=" + std::to_string(c.text.size()) + " mode=" + c.mode);
+  EXPECT_EQ(log.back(), "paste_formatted_text: DONE");
+  EXPECT_EQ(t.keyboard.events, paste_keys());
+}
+
+const std::string kLinks = "[Docs](page-a) and [Home](start)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FormattedPaste,
+    ::testing::Values(Formatting{"Auto", "auto", kLinks, "Docs: page-a and Home: start"},
+                      Formatting{"Markdown", "markdown", kLinks, "Docs: page-a and Home: start"},
+                      Formatting{"Plain", "plain", kLinks, kLinks},
+                      Formatting{"CapitalisedModeIsNotAMode", "Markdown", kLinks, kLinks},
+                      Formatting{"EmptyMode", "", kLinks, kLinks},
+                      Formatting{"LinkSplitAcrossLines", "auto", "[Do\ncs](a) [x](b\nc)",
+                                 "[Do\ncs](a) [x](b\nc)"},
+                      Formatting{"CarriageReturnIsAnyCharacter", "auto", "[a\rb](c)", "a\rb: c"},
+                      Formatting{"ShortestMatchFromTheLeft", "auto", "[[a](b)] [c](d)(e)", "[a: b] c: d(e)"},
+                      Formatting{"EmptyPartsAreNoLink", "auto", "[](x) [y]()", "[](x) [y]()"},
+                      Formatting{"NonAscii", "auto", "\u00e9 [\u00fcber](\u00df) \U0001F600",
+                                 "\u00e9 \u00fcber: \u00df \U0001F600"},
+                      Formatting{"LongText", "auto", std::string(100000, 'a') + "[x](y)",
+                                 std::string(100000, 'a') + "x: y"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PasteCommands, CopyOnlyWritesTheClipboard) {
+  t.windows.create_floating_window();
+  t.windows.show(kFloatingLabel);
+  EXPECT_EQ(call("copy_to_clipboard", {{"text", "copied"}}), nullptr);
+  EXPECT_EQ(t.clipboard.read_text(), "copied");
+  EXPECT_TRUE(t.windows.is_visible(kFloatingLabel));
+  EXPECT_TRUE(t.keyboard.events.empty());
+  EXPECT_FALSE(std::filesystem::exists(t.log_file())) << "no log line";
+}
+
+TEST_F(PasteCommands, CheckPasteableIsAlwaysTrue) {
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(call("check_pasteable"), json({{"pasteable", true}, {"reason", "always"}}));
+}
+
+TEST_F(PasteCommands, MissingTextIsRejectedBeforeAnythingIsPasted) {
+  CommandOutcome outcome = table.run("paste_text", json::object());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.error,
+            "invalid args `text` for command `paste_text`: command paste_text missing required key text");
+  outcome = table.run("paste_formatted_text", {{"text", "x"}, {"formattingMode", 5}});
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(t.keyboard.events.empty());
+  EXPECT_TRUE(t.clipboard.writes.empty());
+}
+
+TEST_F(PasteCommands, GetSelectedTextCapturesWithoutRecordingOrShowing) {
+  t.foreground.info = ForegroundInfo{{"Notes", "1", "/bin/notes"}, "notes", "Notes"};
+  testing::FakeApplication editor(t, pace, " hello ");
+  EXPECT_EQ(call("get_selected_text"), "hello");
+  EXPECT_EQ(t.state.target_window(), TargetWindow{});
+  EXPECT_TRUE(t.windows.calls.empty());
+  EXPECT_TRUE(t.windows.events.empty());
+}
+
+}  // namespace
+}  // namespace wordloom

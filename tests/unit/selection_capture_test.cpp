@@ -1,0 +1,254 @@
+// Selection capture against the fake clipboard and keyboard, on a virtual clock.
+
+#include "flows/selection_capture.h"
+
+#include <gmock/gmock.h>
+
+#include <regex>
+
+#include "flow_test_support.h"
+#include "flows/utf8_text.h"
+
+namespace wordloom {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using testing::FakeApplication;
+using testing::TestApp;
+using testing::VirtualPace;
+
+constexpr const char* kText = fake::Clipboard::kText;
+
+TEST(SelectionCapture, CopiesTheSelectionAndPutsThePreviousClipboardBack) {
+  TestApp t;
+  VirtualPace pace;
+  t.clipboard.put_from_elsewhere({{kText, "abc"}});
+  FakeApplication editor(t, pace, "hello");
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello");
+
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "abc"}}));
+  EXPECT_EQ(t.keyboard.events, testing::copy_keys());
+  EXPECT_THAT(testing::log_messages(t),
+              ElementsAre("capture_selected_text: START", "capture_selected_text: previous clipboard len=3",
+                          "capture_selected_text: sentinel written=true",
+                          "capture_selected_text: clipboard changed after 1 polls, len=5",
+                          "capture_selected_text: DONE result_len=5"));
+  // Two settle waits after the sentinel, then one poll interval before the first read.
+  EXPECT_THAT(pace.sleeps, ElementsAre(50ms, 50ms, 10ms));
+}
+
+TEST(SelectionCapture, CountsThePollsUntilTheCopyArrives) {
+  TestApp t;
+  VirtualPace pace;
+  FakeApplication slow_editor(t, pace, "hello", /*delay_sleeps=*/7);
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello");
+  EXPECT_EQ(testing::log_messages(t)[3], "capture_selected_text: clipboard changed after 7 polls, len=5");
+}
+
+struct Selection {
+  const char* name;
+  std::string previous;
+  std::string selection;
+  std::string result;
+};
+
+class CapturedSelection : public ::testing::TestWithParam<Selection> {};
+
+TEST_P(CapturedSelection, IsTrimmedAndLogsItsLengths) {
+  const Selection& c = GetParam();
+  TestApp t;
+  VirtualPace pace;
+  t.clipboard.put_from_elsewhere({{kText, c.previous}});
+  FakeApplication editor(t, pace, c.selection);
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), c.result);
+
+  auto log = testing::log_messages(t);
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[1], "capture_selected_text: previous clipboard len=" + std::to_string(c.previous.size()));
+  EXPECT_EQ(log[3], "capture_selected_text: clipboard changed after 1 polls, len=" +
+                        std::to_string(c.selection.size()));
+  EXPECT_EQ(log[4], "capture_selected_text: DONE result_len=" + std::to_string(c.result.size()));
+  EXPECT_EQ(t.clipboard.read_text(), c.previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CapturedSelection,
+    ::testing::Values(
+        // The sentinel sits in between, so a selection equal to the previous clipboard is still seen.
+        Selection{"SameAsPrevious", "hello", "hello", "hello"},
+        Selection{"SpacesAround", "abc", "  two words \n", "two words"},
+        Selection{"UnicodeSpacesAround", "", "\u00a0\u3000caf\u00e9\u2003\t", "caf\u00e9"},
+        Selection{"OnlySpace", "abc", " \n\t ", ""},
+        Selection{"MultiByteLengths", "\u00e9", "\u00fcber", "\u00fcber"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SelectionCapture, NothingCopiedTimesOutAfterThePollWindow) {
+  TestApp t;
+  VirtualPace pace;
+  t.clipboard.put_from_elsewhere({{kText, "abc"}});
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "");
+
+  auto log = testing::log_messages(t);
+  ASSERT_EQ(log.size(), 5u);
+  const std::string sentinel = testing::sentinel_in(log[3]);
+  EXPECT_EQ(log[3], "capture_selected_text: TIMEOUT after 80 polls. Final='" + sentinel + "'");
+  EXPECT_TRUE(std::regex_match(sentinel, std::regex("__wdlm_[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}")))
+      << sentinel;
+  EXPECT_EQ(log[4], "capture_selected_text: DONE result_len=0");
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "abc"}}));
+  EXPECT_EQ(pace.elapsed(), 900ms) << "100 ms of settling and the 800 ms poll window";
+}
+
+TEST(SelectionCapture, TimeoutPreviewIsCutBeforeAPartialCharacter) {
+  TestApp t;
+  VirtualPace pace;
+  // 39 ASCII bytes, then "é" on bytes 40-41, then more: 50 bytes in all.
+  const std::string late_copy = std::string(39, 'x') + "\u00e9" + std::string(9, 'y');
+  ASSERT_EQ(late_copy.size(), 50u);
+  // The copy lands just after the last poll: reads are previous text, the sentinel check,
+  // 80 polls, then the final read of the timeout line.
+  int reads = 0;
+  t.clipboard.before_read = [&] {
+    if (++reads == 83) t.clipboard.put_from_elsewhere({{kText, late_copy}});
+  };
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "");
+  EXPECT_EQ(testing::log_messages(t)[3],
+            "capture_selected_text: TIMEOUT after 80 polls. Final='" + std::string(39, 'x') + "'");
+}
+
+TEST(Utf8Prefix, CutsBackToTheLastWholeCharacter) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"abc", 40, "abc"},
+      {std::string(40, 'a') + "b", 40, std::string(40, 'a')},
+      {std::string(39, 'a') + "\u00e9", 40, std::string(39, 'a')},             // 2-byte char over the limit
+      {std::string(38, 'a') + "\u00e9", 40, std::string(38, 'a') + "\u00e9"},  // ends exactly at the limit
+      {std::string(38, 'a') + "\u20ac", 40, std::string(38, 'a')},             // 3-byte char
+      {std::string(37, 'a') + "\U0001F600", 40, std::string(37, 'a')},         // 4-byte char
+      {"\u20ac", 2, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_prefix(c.text, c.limit), c.prefix) << c.text;
+}
+
+TEST(SelectionCapture, FailedKeystrokesRestoreAndReportTheInteractionFailure) {
+  TestApp t;
+  VirtualPace pace;
+  t.clipboard.put_from_elsewhere({{kText, "abc"}});
+  t.keyboard.fail_event = 1;  // the "c" click
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "__windows_interaction_failed__");
+
+  EXPECT_THAT(testing::log_messages(t),
+              ElementsAre("capture_selected_text: START", "capture_selected_text: previous clipboard len=3",
+                          "capture_selected_text: sentinel written=true",
+                          "capture_selected_text: Ctrl+C FAILED, restoring clipboard"));
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "abc"}}));
+  EXPECT_EQ(t.keyboard.events, testing::copy_keys()) << "Control is let go after the failed letter";
+}
+
+TEST(SelectionCapture, FailedControlPressSendsNothingElse) {
+  TestApp t;
+  VirtualPace pace;
+  t.keyboard.fail_event = 0;
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "__windows_interaction_failed__");
+  EXPECT_THAT(t.keyboard.events, ElementsAre(fake::KeyEvent{Key::Control, KeyDirection::Press}));
+}
+
+TEST(SelectionCapture, UnwritableClipboardReturnsWhatItAlreadyHeld) {
+  TestApp t;
+  VirtualPace pace;
+  t.clipboard.put_from_elsewhere({{kText, "abc"}});
+  t.clipboard.writes_fail = true;
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "abc");
+  auto log = testing::log_messages(t);
+  EXPECT_EQ(log[2], "capture_selected_text: sentinel written=false");
+  EXPECT_EQ(log[3], "capture_selected_text: clipboard changed after 1 polls, len=3");
+}
+
+TEST(SelectionCapture, RestoresEveryFormatOfThePreviousClipboard) {
+  const ClipboardSnapshot kinds[] = {
+      {{"image/png", std::string("\x89PNG\r\n\x1a\n\0\0", 10)}},
+      {{"text/html", "<b>rich</b>"}, {kText, "rich"}},
+      {{"text/uri-list", "file:///home/me/a.txt\r\n"},
+       {"x-special/gnome-copied-files", "copy\nfile:///home/me/a.txt"}},
+      {},  // an empty clipboard stays empty rather than keeping the sentinel
+  };
+  for (const ClipboardSnapshot& previous : kinds) {
+    TestApp t;
+    VirtualPace pace;
+    t.clipboard.put_from_elsewhere(previous);
+    FakeApplication editor(t, pace, "hello");
+    EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello");
+    EXPECT_EQ(t.clipboard.contents(), previous);
+  }
+}
+
+TEST(SelectionCapture, TimeoutAndFailureRestoreNonTextContentsToo) {
+  const ClipboardSnapshot image = {{"image/png", "PNG"}};
+  for (bool keys_fail : {false, true}) {
+    TestApp t;
+    VirtualPace pace;
+    t.clipboard.put_from_elsewhere(image);
+    if (keys_fail) t.keyboard.fail_event = 0;
+    capture_selected_text(t.app, KeyTarget::Application, pace);
+    EXPECT_EQ(t.clipboard.contents(), image) << (keys_fail ? "keys failed" : "timeout");
+  }
+}
+
+TEST(SelectionCapture, WaitsForTheUsersKeysBeforeCopying) {
+  TestApp t;
+  VirtualPace pace;
+  FakeApplication editor(t, pace, "hello");
+  t.keyboard.keys_down_for_queries = 3;  // the hotkey is let go 30 ms after the settle waits
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello");
+  EXPECT_EQ(t.keyboard.modifier_releases, 0);
+  EXPECT_THAT(pace.sleeps, ElementsAre(50ms, 50ms, 10ms, 10ms, 10ms, 10ms));
+  EXPECT_EQ(testing::log_messages(t).size(), 5u) << "no extra line when the keys come up in time";
+}
+
+TEST(SelectionCapture, KeysHeldPastTheLimitHaveTheirModifiersReleased) {
+  TestApp t;
+  VirtualPace pace;
+  FakeApplication editor(t, pace, "hello");
+  t.keyboard.keys_down_for_queries = 1000;
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello");
+  EXPECT_EQ(t.keyboard.modifier_releases, 1);
+  EXPECT_EQ(t.keyboard.events, testing::copy_keys());
+  auto log = testing::log_messages(t);
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[3], "send_copy_keystrokes: keys still held after 1000 ms, modifiers released");
+  EXPECT_EQ(pace.elapsed(), 100ms + 1000ms + 10ms);
+}
+
+TEST(SelectionCapture, TerminalsGetShiftAdded) {
+  TestApp t;
+  VirtualPace pace;
+  FakeApplication terminal(t, pace, "ls -l");
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Terminal, pace), "ls -l");
+  EXPECT_THAT(t.keyboard.events, ElementsAre(fake::KeyEvent{Key::Control, KeyDirection::Press},
+                                             fake::KeyEvent{Key::Shift, KeyDirection::Press},
+                                             fake::KeyEvent{Key::C, KeyDirection::Click},
+                                             fake::KeyEvent{Key::Shift, KeyDirection::Release},
+                                             fake::KeyEvent{Key::Control, KeyDirection::Release}));
+}
+
+TEST(Sentinel, IsFreshEachTime) {
+  const std::string a = make_sentinel();
+  EXPECT_EQ(a.size(), 39u);
+  EXPECT_NE(a, make_sentinel());
+}
+
+}  // namespace
+}  // namespace wordloom
