@@ -1,0 +1,400 @@
+// The settings window end to end, on the real application under the test session: opened from
+// the tray menu, a custom prompt that reaches the floating window's grid, a recorded hotkey that
+// replaces the old one, export and import through the native file dialogs, and the update check
+// against a local update server.
+//
+//   node --test settings_test.mjs
+//   environment: WORDLOOM_BINARY, WEBKIT_WEBDRIVER (default: on PATH),
+//                WORDLOOM_E2E_ARTIFACTS (optional: a folder for screenshots of failed steps)
+//
+// Runs inside scripts/with-test-session (X server, window manager, session bus); drives the page
+// through WebKitWebDriver, the tray over D-Bus and the desktop with xdotool. The steps build on
+// each other and run in order.
+
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import {
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { Key, Session, WebDriverError } from "./webdriver.mjs";
+
+const binary = process.env.WORDLOOM_BINARY;
+const driverPath = process.env.WEBKIT_WEBDRIVER || "WebKitWebDriver";
+assert.ok(binary, "WORDLOOM_BINARY names the application to test");
+
+const APP_ID = "app.wordloom.Wordloom";
+const TRAY_MENU = "/org/ayatana/NotificationItem/app_wordloom_Wordloom/Menu";
+const FLOATING_TITLE = "^Wordloom$";
+const SETTINGS_TITLE = "^Wordloom Settings$";
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Polls `probe` until it returns a truthy value; that value, or a failure after `limitMs`. */
+async function waitFor(what, probe, limitMs = 10000) {
+  const end = Date.now() + limitMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+}
+
+// ---- the desktop ----
+
+function visibleWindow(titlePattern) {
+  try {
+    const out = execFileSync("xdotool", ["search", "--onlyvisible", "--name", titlePattern], {
+      stdio: "pipe",
+    });
+    return out.toString().trim().split("\n")[0] || null;
+  } catch {
+    return null;
+  }
+}
+
+const xdotool = (...args) => execFileSync("xdotool", args, { stdio: "pipe" }).toString();
+
+/** Types a path into the focused GTK file dialog and confirms it. */
+async function answerFileDialog(titlePattern, path, { locationKey }) {
+  const dialog = await waitFor(`the dialog ${titlePattern}`, () => visibleWindow(titlePattern));
+  xdotool("windowactivate", "--sync", dialog);
+  await sleep(300);
+  // Keys go through XTest to the focused dialog: GTK drops synthetic key events.
+  xdotool("key", locationKey ?? "ctrl+a");
+  await sleep(200);
+  xdotool("type", "--delay", "5", path);
+  await sleep(200);
+  xdotool("key", "Return");
+  await waitFor(`the dialog ${titlePattern} to close`, () => !visibleWindow(titlePattern));
+}
+
+function gdbusCall(object, method, ...args) {
+  return execFileSync(
+    "gdbus",
+    [
+      "call",
+      "--session",
+      "--dest",
+      APP_ID,
+      "--object-path",
+      object,
+      "--method",
+      method,
+      "--",
+      ...args,
+    ],
+    { stdio: "pipe" },
+  ).toString();
+}
+
+/** Clicks a tray menu entry through the menu the tray icon publishes on the session bus. */
+function clickTrayItem(label) {
+  const layout = gdbusCall(TRAY_MENU, "com.canonical.dbusmenu.GetLayout", "0", "-1", "['label']");
+  const match = new RegExp(`\\((\\d+), \\{'label': <'${label}'>\\}`).exec(layout);
+  assert.ok(match, `no tray entry "${label}" in ${layout}`);
+  gdbusCall(TRAY_MENU, "com.canonical.dbusmenu.Event", match[1], "clicked", "<int32 0>", "0");
+}
+
+// ---- a local stand-in for the update endpoint ----
+
+function startUpdateServer() {
+  const requests = [];
+  const server = createServer((request, response) => {
+    requests.push({ url: request.url, agent: request.headers["user-agent"] });
+    response.setHeader("Content-Type", "application/json");
+    response.end(
+      JSON.stringify({
+        version: "v9.9.9",
+        changelog: "Faster paste\nNew colour presets",
+        downloads: { win_x64: "http://127.0.0.1:9/download" },
+      }),
+    );
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve({ server, requests, port: server.address().port })),
+  );
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// ---- the page ----
+
+/** Waits for a user prompt (alert) and answers it; its text. */
+async function takeAlert(session) {
+  const text = await waitFor(
+    "an alert",
+    async () => {
+      try {
+        return await session.alertText();
+      } catch (error) {
+        if (error instanceof WebDriverError && error.code === "no such alert") return null;
+        throw error;
+      }
+    },
+    20000,
+  );
+  await session.acceptAlert();
+  return text;
+}
+
+async function clickButton(session, text, css = "button") {
+  const button = await waitFor(`the button ${text}`, () => session.findByText(css, text));
+  await button.click();
+  return button;
+}
+
+async function openTab(session, label) {
+  await clickButton(session, label, "[role=tab]");
+  await waitFor(
+    `the ${label} tab`,
+    async () =>
+      (await (await session.findByText("[role=tab]", label)).attribute("aria-selected")) === "true",
+  );
+}
+
+// ---- the run ----
+
+const home = mkdtempSync(join(tmpdir(), "wordloom-settings-e2e-"));
+const settingsFile = join(home, "config", APP_ID, "wordloom-settings.json");
+const stored = () => JSON.parse(readFileSync(settingsFile, "utf8"));
+const exported = join(home, "exported-settings.json");
+const artifacts = process.env.WORDLOOM_E2E_ARTIFACTS;
+
+let updates = null;
+let env = null;
+let app = null;
+let driverProcess = null;
+let session = null;
+let settingsHandle = null;
+
+/** One step; with WORDLOOM_E2E_ARTIFACTS set, a failed step leaves a screenshot of the page there. */
+function step(name, body) {
+  it(name, async () => {
+    try {
+      await body();
+    } catch (error) {
+      if (artifacts && session) {
+        const file = join(artifacts, `${name.replace(/[^a-z0-9]+/gi, "-")}.png`);
+        await session.screenshot().then(
+          (png) => writeFileSync(file, png),
+          () => undefined,
+        );
+      }
+      throw error;
+    }
+  });
+}
+
+async function stopProcess(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  child.kill("SIGTERM");
+  await new Promise((resolve) => child.once("exit", resolve));
+}
+
+/**
+ * The application started by WebKitWebDriver: it lives in the tray, so ending the session leaves
+ * it running. Found by its executable and this run's private HOME, and stopped by its id.
+ */
+async function stopDriverLaunchedApp() {
+  const executable = realpathSync(binary);
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
+      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
+      if (!environment.includes(`HOME=${home}`)) continue;
+      process.kill(Number(entry), "SIGTERM");
+      await waitFor("the application to end", () => {
+        try {
+          process.kill(Number(entry), 0);
+          return false;
+        } catch {
+          return true;
+        }
+      });
+    } catch {
+      // The process ended meanwhile, or is not ours to inspect.
+    }
+  }
+}
+
+describe("the settings window on the real application", () => {
+  before(async () => {
+    updates = await startUpdateServer();
+    env = {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_STATE_HOME: join(home, "state"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_DATA_HOME: join(home, "data"),
+      WORDLOOM_UPDATE_URL: `http://127.0.0.1:${updates.port}/wp-json/wordloom/v1/app-info`,
+    };
+  });
+
+  after(async () => {
+    if (session) await session.quit();
+    await stopProcess(driverProcess);
+    await stopProcess(app);
+    await stopDriverLaunchedApp();
+    updates?.server.closeAllConnections();
+    updates?.server.close();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  step("the tray menu opens the settings window", async () => {
+    app = spawn(binary, [], { env, stdio: "ignore" });
+    await waitFor("the tray menu on the session bus", () => {
+      gdbusCall(TRAY_MENU, "com.canonical.dbusmenu.GetLayout", "0", "0", "[]");
+      return true;
+    });
+    assert.equal(visibleWindow(SETTINGS_TITLE), null);
+    clickTrayItem("Open Settings");
+    await waitFor("the settings window", () => visibleWindow(SETTINGS_TITLE));
+    await stopProcess(app);
+  });
+
+  step("a WebDriver session shows the settings page", async () => {
+    const port = await freePort();
+    driverProcess = spawn(driverPath, [`--port=${port}`], {
+      env,
+      stdio: ["ignore", "inherit", "inherit"],
+    });
+    const driverUrl = `http://127.0.0.1:${port}`;
+    await waitFor("WebKitWebDriver", () => fetch(`${driverUrl}/status`).then((r) => r.ok));
+    session = await Session.start(driverUrl, {
+      browserName: "wordloom",
+      "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+    });
+    await waitFor("the settings page", () => session.findByText("h1", "Wordloom Settings"));
+    [settingsHandle] = await session.windowHandles();
+  });
+
+  step("a new custom prompt is saved at once and offered in the floating window", async () => {
+    await openTab(session, "Prompts");
+    await clickButton(session, "+ Add Prompt");
+    const label = await waitFor("the label box", () =>
+      session.find("input[placeholder^='e.g., Explain']"),
+    );
+    // The form gives its label box the focus a moment after it opens.
+    await waitFor("the focus in the label box", () =>
+      session.execute("return document.activeElement === arguments[0]", label.reference()),
+    );
+    await label.type("E2E Pirate");
+    await (await session.find("textarea")).type("Talk like a pirate: {{text}}");
+    await clickButton(session, "Add");
+    await waitFor("the prompt in the store", () =>
+      stored().customPrompts?.some((p) => p.label === "E2E Pirate" && p.enabled === true),
+    );
+
+    // Some text selected in the focused window for the hotkey to capture: the page's title.
+    await session.execute(`const range = document.createRange();
+      range.selectNodeContents(document.querySelector("h1"));
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);`);
+    xdotool("key", "ctrl+shift+space");
+    await waitFor("the floating window", () => visibleWindow(FLOATING_TITLE));
+    const floatingHandle = (await session.windowHandles()).find((h) => h !== settingsHandle);
+    await session.switchTo(floatingHandle);
+    try {
+      await waitFor("the custom prompt's tile", () =>
+        session.findByText("button", "E2E Pirate", { contains: true }),
+      );
+    } finally {
+      await session.switchTo(settingsHandle);
+    }
+    xdotool("key", "ctrl+shift+space");
+    await waitFor("the floating window to hide", () => !visibleWindow(FLOATING_TITLE));
+  });
+
+  step("a recorded hotkey replaces the old one once saved", async () => {
+    await openTab(session, "General");
+    const recorder = await session.find("[aria-label='Hotkey recorder']");
+    await recorder.click();
+    await session.keys(Key.CONTROL, Key.ALT, "k");
+    await waitFor("the recorded hotkey", async () => (await recorder.text()).includes("⌥ + K"));
+    await clickButton(session, "Save Settings");
+    await waitFor("✓ Saved!", () => session.findByText("button", "✓ Saved!"));
+    assert.equal(stored().hotkey, "CommandOrControl+Alt+K");
+
+    xdotool("key", "ctrl+shift+space");
+    await sleep(1500);
+    assert.equal(visibleWindow(FLOATING_TITLE), null, "the old hotkey still opens the window");
+    xdotool("key", "ctrl+alt+k");
+    await waitFor("the floating window on the new hotkey", () => visibleWindow(FLOATING_TITLE));
+    xdotool("key", "ctrl+alt+k");
+    await waitFor("the floating window to hide", () => !visibleWindow(FLOATING_TITLE));
+  });
+
+  step("export writes the stored settings through the native save dialog", async () => {
+    await clickButton(session, "📤 Export");
+    await answerFileDialog("^Export Wordloom Settings$", exported, {});
+    assert.equal(await takeAlert(session), `Settings exported successfully to:\n${exported}`);
+    const file = JSON.parse(readFileSync(exported, "utf8"));
+    assert.equal(file.hotkey, "CommandOrControl+Alt+K");
+    assert.deepEqual(
+      file.customPrompts.map((p) => p.label),
+      ["E2E Pirate"],
+    );
+  });
+
+  step(
+    "import reads a settings file through the native open dialog and reloads the page",
+    async () => {
+      const file = JSON.parse(readFileSync(exported, "utf8"));
+      const imported = join(home, "to-import.json");
+      const copy = { ...file.customPrompts[0], id: "prompt-2-x", label: "Imported Prompt" };
+      writeFileSync(
+        imported,
+        JSON.stringify({ ...file, theme: "dark", customPrompts: [...file.customPrompts, copy] }),
+      );
+      await clickButton(session, "📥 Import");
+      await answerFileDialog("^Import Wordloom Settings$", imported, { locationKey: "ctrl+l" });
+      assert.equal(await takeAlert(session), `Settings imported successfully from:\n${imported}`);
+      await waitFor("the dark page", async () =>
+        (await session.execute("return document.querySelector('#root > div').className")).includes(
+          "settings-dark",
+        ),
+      );
+      await openTab(session, "Prompts");
+      await waitFor("the imported prompt", () => session.find("li[aria-label='Imported Prompt']"));
+      assert.equal(stored().theme, "dark");
+    },
+  );
+
+  step("the update check shows an available update from the update server", async () => {
+    await openTab(session, "General");
+    await clickButton(session, "🔄 Check for Updates");
+    const box = await waitFor("the result box", () => session.find("[role=status]"), 20000);
+    const text = await box.text();
+    assert.match(text, /🆕 Update available: v9\.9\.9 \(current: v1\.3\.5\)/);
+    assert.match(text, /Faster paste/);
+    assert.ok((await box.attribute("class")).includes("bg-amber-50"), "the box is amber");
+    assert.ok(await session.findByText("[role=status] button", "Download Update"));
+    assert.equal(updates.requests.length, 1);
+    assert.equal(updates.requests[0].url, "/wp-json/wordloom/v1/app-info");
+  });
+});
