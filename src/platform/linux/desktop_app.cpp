@@ -86,6 +86,7 @@ struct Desktop {
   AppContext app;
   std::unique_ptr<Tray> tray;
   bool activated_once = false;
+  bool page_ready = false;
 };
 
 Desktop* running = nullptr;  // the primary instance's state; lives until the process ends
@@ -134,6 +135,14 @@ void start_up(GApplication* application, gpointer data) {
   Desktop& d = *running;
   register_commands(d.table, d.app);
   d.windows.set_floating_focus_lost_handler([&d] { on_floating_focus_lost(d.app); });
+  // Busy until the floating page is ready to show a capture: its view listens for "show-floating".
+  g_application_mark_busy(application);
+  d.bridge.set_listen_observer([&d](WebKitWebView* view, std::string_view event) {
+    if (d.page_ready || event != "show-floating" || GTK_WIDGET(view) != d.windows.view(kFloatingLabel))
+      return;
+    d.page_ready = true;
+    g_application_unmark_busy(d.gapp);
+  });
   d.web.set_automation_view_provider(
       [&d]() -> WebKitWebView* { return WEBKIT_WEB_VIEW(d.windows.settings_view_for_automation()); });
 

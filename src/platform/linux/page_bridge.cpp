@@ -99,6 +99,7 @@ void PageBridge::on_message(Attachment& from, const json& message, void* reply_h
     const std::uint64_t id = next_listener_id_++;
     page->second.listeners[event].insert(id);
     reply_with_string(reply, context, std::to_string(id));
+    if (listen_observer_) listen_observer_(from.view, event);
     return;
   }
   if (type == "unlisten" && page != pages_.end()) {

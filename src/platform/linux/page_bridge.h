@@ -9,6 +9,7 @@
 //   {type: "unlisten", event, id}    -> "null".
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -40,6 +41,12 @@ class PageBridge {
   // Listeners the pages hold, for diagnostics and tests. Main thread only.
   std::size_t listener_count(std::string_view event) const;
 
+  // Told (on the main thread) whenever a page starts listening for an event: a page that
+  // listens has run its script and rendered its view.
+  void set_listen_observer(std::function<void(WebKitWebView*, std::string_view event)> observer) {
+    listen_observer_ = std::move(observer);
+  }
+
   // Signal plumbing (main thread): one attachment per connected content manager.
   struct Attachment {
     PageBridge* bridge;
@@ -57,6 +64,7 @@ class PageBridge {
   const CommandTable& commands_;
   std::map<WebKitWebView*, Page> pages_;  // main thread only
   std::uint64_t next_listener_id_ = 1;
+  std::function<void(WebKitWebView*, std::string_view)> listen_observer_;
 };
 
 // The script that hands an event to a page's dispatcher.
