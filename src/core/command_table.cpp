@@ -43,6 +43,12 @@ ArgCheck is_string() {
 ArgCheck is_bool() {
   return expect(json::value_t::boolean, "a boolean");
 }
+ArgCheck is_string_or_null() {
+  return [](const json& v) -> std::optional<std::string> {
+    if (v.is_string() || v.is_null()) return std::nullopt;
+    return "invalid type: " + describe(v) + ", expected a string or null";
+  };
+}
 
 ArgSpec string(std::string key) {
   return {std::move(key), is_string(), false};

@@ -38,6 +38,7 @@ struct Member {
 };
 ArgSpec object(std::string key, std::vector<Member> members);
 ArgCheck is_string();
+ArgCheck is_string_or_null();
 ArgCheck is_bool();
 std::string describe(const json& value);
 }  // namespace args

@@ -8,6 +8,12 @@ void register_commands(CommandTable& table, AppContext& app) {
   add_favorite_commands(table, app);
   add_window_commands(table, app);
   add_log_commands(table, app);
+  add_ai_commands(table, app);
+  add_link_commands(table, app);
+  add_search_commands(table, app);
+  add_update_commands(table, app);
+  add_transfer_commands(table, app);
+  add_warning_commands(table, app);
   add_capture_commands(table, app);
   add_paste_commands(table, app);
 }

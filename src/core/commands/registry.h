@@ -15,6 +15,12 @@ void add_history_commands(CommandTable& table, AppContext& app);
 void add_favorite_commands(CommandTable& table, AppContext& app);
 void add_window_commands(CommandTable& table, AppContext& app);
 void add_log_commands(CommandTable& table, AppContext& app);
+void add_ai_commands(CommandTable& table, AppContext& app);
+void add_link_commands(CommandTable& table, AppContext& app);
+void add_search_commands(CommandTable& table, AppContext& app);
+void add_update_commands(CommandTable& table, AppContext& app);
+void add_transfer_commands(CommandTable& table, AppContext& app);
+void add_warning_commands(CommandTable& table, AppContext& app);
 // Selection capture and paste-back; `pace` times their waits (tests pass a virtual clock).
 void add_capture_commands(CommandTable& table, AppContext& app, Pace& pace = Pace::real());
 void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace = Pace::real());

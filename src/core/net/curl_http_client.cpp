@@ -1,15 +1,405 @@
-// Placeholder until the libcurl client lands.
+// The libcurl client. Each request borrows an easy handle from a small pool and gives it back
+// afterwards; a handle keeps its open connections, so the next request to the same host reuses
+// one (the pool hands out the most recently returned handle first). Handles are never used by two
+// threads at once. Name lookups and TLS sessions are shared between handles under locks.
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
 #include "net/http_client.h"
 
 namespace wordloom {
 
 namespace {
-class UnavailableHttpClient final : public HttpClient {
- public:
-  HttpResponse send(const HttpRequest&) override { return {0, "", "", "network client not available"}; }
+
+constexpr std::size_t kMaxIdleHandles = 8;
+constexpr long kMaxRedirects = 10;
+
+void initialise_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// RFC 9110 token characters, independent of the process locale.
+bool is_token_char(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+// What one transfer collects through libcurl's callbacks.
+struct Transfer {
+  std::size_t max_bytes = 0;
+  bool follow_redirects = false;
+  std::string* body = nullptr;
+  bool too_large = false;
+
+  long status = 0;
+  std::string reason;
+  bool headers_done = false;  // the blank line after the current header block arrived
+  bool is_redirect = false;   // the current block is a redirect that libcurl will follow
+  bool final_headers() const { return headers_done && status >= 200 && !is_redirect; }
 };
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->body->size() + n > t->max_bytes) {
+    t->too_large = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  t->body->append(data, n);
+  return n;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+
+  if (line.substr(0, 5) == "HTTP/") {
+    // A new header block: "HTTP/1.1 502 Bad Gateway" or "HTTP/2 200".
+    t->headers_done = false;
+    t->is_redirect = false;
+    t->status = 0;
+    t->reason.clear();
+    auto space = line.find(' ');
+    if (space != std::string_view::npos) {
+      std::string_view rest = line.substr(space + 1);
+      long code = 0;
+      std::size_t i = 0;
+      while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9')
+        code = code * 10 + (rest[i++] - '0');
+      t->status = code;
+      if (i < rest.size() && rest[i] == ' ') t->reason = std::string(rest.substr(i + 1));
+    }
+  } else if (line.empty()) {
+    t->headers_done = true;
+  } else if (t->follow_redirects && t->status >= 300 && t->status < 400 && line.size() > 9) {
+    std::string name(line.substr(0, 9));
+    for (char& c : name) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (name == "location:") t->is_redirect = true;
+  }
+  return n;
+}
+
+std::string size_text(std::size_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+  return std::to_string(bytes) + " bytes";
+}
+
+class CurlHttpClient final : public HttpClient {
+ public:
+  explicit CurlHttpClient(HttpClientOptions options) : options_(options) {
+    initialise_curl_once();
+    share_ = curl_share_init();
+    if (share_) {
+      // A share that cannot be set up is dropped: requests then work without sharing.
+      bool ok = curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlHttpClient::lock) == CURLSHE_OK &&
+                curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlHttpClient::unlock) == CURLSHE_OK &&
+                curl_share_setopt(share_, CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
+                curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+                curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+      if (!ok) {
+        curl_share_cleanup(share_);
+        share_ = nullptr;
+      }
+    }
+  }
+
+  ~CurlHttpClient() override {
+    for (CURL* handle : idle_) curl_easy_cleanup(handle);
+    if (share_) curl_share_cleanup(share_);
+  }
+
+  HttpResponse send(const HttpRequest& request) override {
+    HttpResponse response;
+    for (const auto& [name, value] : request.headers) {
+      if (std::string problem = header_problem(name, value); !problem.empty()) {
+        response.error = "builder error: " + problem;
+        return response;
+      }
+    }
+
+    CURL* handle = acquire();
+    if (!handle) {
+      response.error = "could not create a network request";
+      return response;
+    }
+
+    Transfer transfer;
+    transfer.max_bytes = options_.max_response_bytes;
+    transfer.follow_redirects = request.follow_redirects;
+    transfer.body = &response.body;
+
+    curl_slist* headers = nullptr;
+    bool headers_ok = true;
+    auto add_header = [&](const std::string& line) {
+      curl_slist* next = curl_slist_append(headers, line.c_str());
+      if (!next)
+        headers_ok = false;
+      else
+        headers = next;
+    };
+    for (const auto& [name, value] : request.headers)
+      add_header(value.empty() ? name + ";" : name + ": " + value);
+    // libcurl would otherwise wait for "100 Continue" before sending a large body.
+    if (!request.body.empty()) add_header("Expect:");
+
+    std::array<char, CURL_ERROR_SIZE> error_text{};
+    const auto timeout = request.timeout.count() > 0 ? request.timeout : options_.default_timeout;
+
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.max_response_bytes));
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    if (share_) curl_easy_setopt(handle, CURLOPT_SHARE, share_);
+    if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+
+    if (request.method == "GET") {
+      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else {
+      if (request.method == "POST")
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+      else
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+    }
+
+    CURLcode code = headers_ok ? curl_easy_perform(handle) : CURLE_OUT_OF_MEMORY;
+    curl_slist_free_all(headers);
+
+    if (code == CURLE_OK) {
+      long status = 0;
+      curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+      response.status = status;
+    } else {
+      std::string why = error_text[0] ? std::string(error_text.data()) : curl_easy_strerror(code);
+      if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+        why = "the response body is larger than " + size_text(options_.max_response_bytes);
+      }
+      if (transfer.final_headers() || transfer.too_large ||
+          (code == CURLE_FILESIZE_EXCEEDED && transfer.status >= 200)) {
+        response.status = transfer.status;
+        response.error = "error reading response body: " + why;
+        response.body.clear();
+      } else {
+        response.error = "error sending request: " + why;
+        response.body.clear();
+      }
+    }
+    if (response.status > 0) {
+      const char* standard = standard_reason_phrase(response.status);
+      response.status_text = *standard ? standard : transfer.reason;
+    }
+    release(handle);
+    return response;
+  }
+
+ private:
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<CurlHttpClient*>(user)->locks_[static_cast<std::size_t>(data) % kLockSlots].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<CurlHttpClient*>(user)->locks_[static_cast<std::size_t>(data) % kLockSlots].unlock();
+  }
+
+  CURL* acquire() {
+    {
+      std::lock_guard lock(pool_mutex_);
+      if (!idle_.empty()) {
+        CURL* handle = idle_.back();
+        idle_.pop_back();
+        return handle;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void release(CURL* handle) {
+    curl_easy_reset(handle);  // drops every option (and pointer into this request) but keeps connections
+    std::lock_guard lock(pool_mutex_);
+    if (idle_.size() < kMaxIdleHandles) {
+      idle_.push_back(handle);
+      return;
+    }
+    curl_easy_cleanup(handle);
+  }
+
+  static constexpr std::size_t kLockSlots = CURL_LOCK_DATA_LAST;
+
+  const HttpClientOptions options_;
+  CURLSH* share_ = nullptr;
+  std::array<std::mutex, kLockSlots> locks_;
+  std::mutex pool_mutex_;
+  std::vector<CURL*> idle_;
+};
+
 }  // namespace
 
-std::shared_ptr<HttpClient> make_http_client() { return std::make_shared<UnavailableHttpClient>(); }
+std::string HttpResponse::status_line() const {
+  std::string line = std::to_string(status);
+  if (!status_text.empty()) line += " " + status_text;
+  return line;
+}
+
+std::string header_problem(const std::string& name, const std::string& value) {
+  if (name.empty()) return "empty header name";
+  for (char c : name) {
+    if (!is_token_char(static_cast<unsigned char>(c))) return "invalid header name";
+  }
+  for (char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && u != '\t') || u == 0x7f) return "invalid value for header `" + name + "`";
+  }
+  return "";
+}
+
+const char* standard_reason_phrase(long status) {
+  switch (status) {
+    case 100:
+      return "Continue";
+    case 101:
+      return "Switching Protocols";
+    case 102:
+      return "Processing";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 203:
+      return "Non Authoritative Information";
+    case 204:
+      return "No Content";
+    case 205:
+      return "Reset Content";
+    case 206:
+      return "Partial Content";
+    case 207:
+      return "Multi-Status";
+    case 208:
+      return "Already Reported";
+    case 226:
+      return "IM Used";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 305:
+      return "Use Proxy";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 407:
+      return "Proxy Authentication Required";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Range Not Satisfiable";
+    case 417:
+      return "Expectation Failed";
+    case 418:
+      return "I'm a teapot";
+    case 421:
+      return "Misdirected Request";
+    case 422:
+      return "Unprocessable Entity";
+    case 423:
+      return "Locked";
+    case 424:
+      return "Failed Dependency";
+    case 426:
+      return "Upgrade Required";
+    case 428:
+      return "Precondition Required";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 451:
+      return "Unavailable For Legal Reasons";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    case 505:
+      return "HTTP Version Not Supported";
+    case 506:
+      return "Variant Also Negotiates";
+    case 507:
+      return "Insufficient Storage";
+    case 508:
+      return "Loop Detected";
+    case 510:
+      return "Not Extended";
+    case 511:
+      return "Network Authentication Required";
+    default:
+      return "";
+  }
+}
+
+std::shared_ptr<HttpClient> make_http_client(HttpClientOptions options) {
+  return std::make_shared<CurlHttpClient>(options);
+}
 
 }  // namespace wordloom

@@ -1,7 +1,9 @@
 #pragma once
-// The shared HTTP client (TLS, time limits, connection reuse). One instance lives in AppState.
+// The shared HTTP client (TLS, time limits, connection reuse). One instance lives in AppState;
+// it is safe to call from many threads at once.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,15 +16,24 @@ struct HttpRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  // Zero means the client's default limit.
+  // Limit for the whole exchange, from sending to the end of the body. Zero: the client's default.
   std::chrono::milliseconds timeout{0};
+  // Redirects are off unless asked for: a request carrying a key must never follow one elsewhere.
+  bool follow_redirects = false;
 };
 
 struct HttpResponse {
-  long status = 0;           // 0 when no answer arrived
-  std::string status_text;   // reason phrase, e.g. "Bad Gateway"
+  long status = 0;          // 0 when no answer arrived
+  std::string status_text;  // standard reason phrase, e.g. "Bad Gateway"
   std::string body;
-  std::string error;         // transport failure, empty when an answer arrived
+  // Why the exchange failed, empty when it did not. With status 0 no answer arrived (connection,
+  // name resolution, TLS, time limit, a header that cannot be sent); with a status the answer
+  // arrived but its body could not be read whole (and `body` is empty).
+  std::string error;
+
+  bool answered() const { return status > 0; }
+  // "502 Bad Gateway"; the code alone when no phrase is known.
+  std::string status_line() const;
 };
 
 class HttpClient {
@@ -31,7 +42,20 @@ class HttpClient {
   virtual HttpResponse send(const HttpRequest& request) = 0;
 };
 
-// The client Wordloom uses: 45 s default limit, connections reused per host.
-std::shared_ptr<HttpClient> make_http_client();
+struct HttpClientOptions {
+  std::chrono::milliseconds default_timeout{std::chrono::seconds(45)};
+  // Bodies beyond this are cut off and reported through `error` (with the status).
+  std::size_t max_response_bytes = 50u * 1024 * 1024;
+};
+
+// The client Wordloom uses: libcurl, connections kept open and reused per host.
+std::shared_ptr<HttpClient> make_http_client(HttpClientOptions options = {});
+
+// The standard reason phrase for an HTTP status code, or "" when the code has none.
+const char* standard_reason_phrase(long status);
+
+// Why a header cannot be sent as given (line breaks or other control characters, a malformed
+// name), or "" when it is fine. Names the header, never its value.
+std::string header_problem(const std::string& name, const std::string& value);
 
 }  // namespace wordloom

@@ -1,0 +1,65 @@
+// export_settings and import_settings: the file dialogs, the file, the store and the hotkey.
+
+#include "commands/registry.h"
+#include "settings_transfer.h"
+
+namespace wordloom {
+
+namespace {
+
+const FileFilter kJsonFiles{"JSON Files", "json"};
+
+json canceled() {
+  return {{"success", false}, {"canceled", true}};
+}
+json failed(std::string error) {
+  return {{"success", false}, {"error", std::move(error)}};
+}
+json succeeded(const std::filesystem::path& path) {
+  return {{"success", true}, {"path", path.string()}};
+}
+
+json export_settings(AppContext& app) {
+  auto path = app.dialogs.save_file("Export Wordloom Settings", kSettingsFile, kJsonFiles);
+  if (!path) return canceled();
+  std::string error;
+  auto store = app.settings_store(&error);
+  if (!store) return failed(error);
+  if (auto problem = write_export_file(*path, export_text(export_document(*store)))) return failed(*problem);
+  return succeeded(*path);
+}
+
+json import_settings(AppContext& app) {
+  auto path = app.dialogs.open_file("Import Wordloom Settings", kJsonFiles);
+  if (!path) return canceled();
+
+  auto text = read_import_file(*path);
+  if (!is_text(text)) return failed(std::get<1>(text));
+  auto document = parse_import_text(std::get<0>(text));
+  if (document.index() != 0) return failed(std::get<1>(document));
+
+  std::string error;
+  auto store = app.settings_store(&error);
+  if (!store) return failed(error);
+
+  std::optional<std::string> hotkey;
+  {
+    auto lock = store->lock_for_update();
+    hotkey = apply_import(*store, std::get<0>(document));
+  }
+  if (hotkey) {
+    ShortcutResult registered = app.shortcut.replace(*hotkey);
+    if (!registered.ok) app.log.write("import_settings: hotkey registration FAILED: " + registered.error);
+  }
+  store->save();  // a failed write keeps the values in memory; the autosave retries
+  return succeeded(*path);
+}
+
+}  // namespace
+
+void add_transfer_commands(CommandTable& table, AppContext& app) {
+  table.add({"export_settings", {}, [&app](const CommandArgs&) { return export_settings(app); }});
+  table.add({"import_settings", {}, [&app](const CommandArgs&) { return import_settings(app); }});
+}
+
+}  // namespace wordloom

@@ -1,0 +1,32 @@
+// check_for_updates and the tray's update flow.
+
+#include "build_config.h"
+#include "commands/open_url.h"
+#include "commands/registry.h"
+#include "commands/update_check.h"
+#include "service_config.h"
+
+namespace wordloom {
+
+UpdateCheckResult run_update_check(AppContext& app) {
+  return check_for_updates(app.state.net_client(), ServiceConfig::from_environment().update_url,
+                           build::kVersion);
+}
+
+void show_update_outcome(AppContext& app, const UpdateCheckResult& result) {
+  const UpdateNotice notice = update_notice(result, build::kVersion);
+  app.dialogs.message(notice.kind, notice.title, notice.text);
+  if (!notice.open_afterwards.empty()) open_checked_url(app, "tray_update_check", notice.open_afterwards);
+}
+
+void tray_update_check(AppContext& app) {
+  app.tasks.post([&app] { show_update_outcome(app, run_update_check(app)); });
+}
+
+void add_update_commands(CommandTable& table, AppContext& app) {
+  table.add({"check_for_updates", {}, [&app](const CommandArgs&) -> json {
+               return run_update_check(app).to_json();
+             }});
+}
+
+}  // namespace wordloom

@@ -1,0 +1,461 @@
+// Link extraction with PCRE2 (UTF mode, JIT).
+//
+// The two reference forms are matched with fixed patterns whose label parts repeat word and
+// white-space characters lazily. Searched naively, such a pattern retries the label from every
+// letter of a long run of words, which is quadratic in the run's length. The scan below finds
+// the same leftmost-first matches by trying the pattern only where a match can start: a label is
+// a run of word/space characters that must end exactly at the ":" or "(" of the reference, and
+// every start inside one run leads to the same ":" or "(" and so to the same outcome. Each run
+// is therefore tried once, at its first possible start, and the whole scan stays linear.
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "links.h"
+
+#include <pcre2.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "multi_search.h"
+#include "unicode_text.h"
+
+namespace wordloom {
+
+namespace {
+
+// Word characters as Unicode defines them: letters of any script (Alphabetic), combining marks,
+// decimal digits, connector punctuation and the joiners.
+#define WL_WORD R"re(\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\p{Join_Control})re"
+// The White_Space property, line feed included (and nothing else: U+180E is not white space).
+#define WL_SPACE \
+  R"re(\t\n\x{0B}\f\r\x{20}\x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})re"
+#define WL_ADDRESS                                                                            \
+  R"re((?:https?://)?(?:www\.)?[a-zA-Z0-9][a-zA-Z0-9-]*(?:\.[a-zA-Z]{2,})+(?:/[^)re" WL_SPACE \
+  R"re()}\]"',;]*)?)re"
+
+// "Label: URL" (label in double quotes, or a letter and up to 60 word/space characters).
+constexpr const char* kColonForm = R"re((?:"([^"]{1,60})"|([A-Za-z](?:[)re" WL_WORD WL_SPACE
+                                   R"re(]{1,60}?))):[)re" WL_SPACE R"re(]*()re" WL_ADDRESS R"re())re";
+// "Label (URL)".
+constexpr const char* kParenthesisForm =
+    R"re(([A-Za-z][)re" WL_WORD WL_SPACE R"re(]+?)[)re" WL_SPACE R"re(]*\(()re" WL_ADDRESS R"re()\))re";
+// A maximal run of word and white-space characters.
+constexpr const char* kLabelRun = R"re([)re" WL_WORD WL_SPACE R"re(]+)re";
+
+constexpr std::size_t kMaxLabelWords = 6;
+constexpr std::size_t kColonLabelChars = 61;  // the first letter and up to 60 more
+constexpr std::string_view kTrailingPunctuation = ")}].,;:!?";
+
+class Regex {
+ public:
+  Regex(const char* pattern, uint32_t options) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF | options,
+                          &error, &offset, nullptr);
+    if (!code_) throw std::logic_error("link pattern does not compile");
+    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);  // without JIT the interpreter gives the same answers
+  }
+  ~Regex() { pcre2_code_free(code_); }
+  Regex(const Regex&) = delete;
+  Regex& operator=(const Regex&) = delete;
+  const pcre2_code* code() const { return code_; }
+
+ private:
+  pcre2_code* code_ = nullptr;
+};
+
+struct Patterns {
+  Regex colon_form{kColonForm, PCRE2_ANCHORED};
+  Regex parenthesis_form{kParenthesisForm, PCRE2_ANCHORED};
+  Regex label_run{kLabelRun, 0};
+};
+
+const Patterns& patterns() {
+  static const Patterns compiled;
+  return compiled;
+}
+
+using Span = std::pair<std::size_t, std::size_t>;  // [begin, end) in bytes
+constexpr std::size_t kUnset = PCRE2_UNSET;
+
+// One pattern's matching state over one subject (already checked to be valid UTF-8).
+class Matcher {
+ public:
+  Matcher(const Regex& regex, std::string_view subject) : regex_(regex), subject_(subject) {
+    data_.reset(pcre2_match_data_create_from_pattern(regex.code(), nullptr));
+    context_.reset(pcre2_match_context_create(nullptr));
+    // The scan bounds the work itself; the library's own limits must never cut a match short.
+    pcre2_set_match_limit(context_.get(), 0xFFFFFFFFu);
+    pcre2_set_depth_limit(context_.get(), 0xFFFFFFFFu);
+    pcre2_set_heap_limit(context_.get(), 0xFFFFFFFFu);
+    jit_stack_.reset(pcre2_jit_stack_create(32 * 1024, 64 * 1024 * 1024, nullptr));
+    if (!data_ || !context_) throw std::bad_alloc();
+    if (jit_stack_) pcre2_jit_stack_assign(context_.get(), nullptr, jit_stack_.get());
+  }
+
+  // Matches at or after `start` (at exactly `start` for anchored patterns).
+  bool match(std::size_t start) {
+    int rc = run(start, PCRE2_NO_UTF_CHECK);
+    // Should the compiled code run out of its stack, the interpreter (heap frames) answers instead.
+    if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) rc = run(start, PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT);
+    if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) throw std::runtime_error("link pattern could not be matched");
+    return rc > 0;
+  }
+  Span group(int index) const {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
+    return {ovector[2 * index], ovector[2 * index + 1]};
+  }
+
+ private:
+  int run(std::size_t start, uint32_t options) {
+    return pcre2_match(regex_.code(), reinterpret_cast<PCRE2_SPTR>(subject_.data()), subject_.size(), start,
+                       options, data_.get(), context_.get());
+  }
+
+  struct FreeData {
+    void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
+  };
+  struct FreeContext {
+    void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
+  };
+  const Regex& regex_;
+  std::string_view subject_;
+  std::unique_ptr<pcre2_match_data, FreeData> data_;
+  std::unique_ptr<pcre2_match_context, FreeContext> context_;
+  struct FreeStack {
+    void operator()(pcre2_jit_stack* s) const { pcre2_jit_stack_free(s); }
+  };
+  std::unique_ptr<pcre2_jit_stack, FreeStack> jit_stack_;
+};
+
+bool is_ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::string clean_url(std::string_view raw) {
+  std::string_view url = trim_white_space(raw);
+  while (!url.empty() && kTrailingPunctuation.find(url.back()) != std::string_view::npos)
+    url.remove_suffix(1);
+  if (url.starts_with("http")) return std::string(url);
+  return "https://" + std::string(url);
+}
+
+// Splits at runs of white space; more than six words keep only the last six, joined by spaces.
+std::string limit_label_words(std::string_view label) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (i < label.size()) {
+    std::size_t len = 1;
+    while (i + len < label.size() && is_continuation_byte(label[i + len])) ++len;
+    std::string_view one = label.substr(i, len);
+    const bool space = trim_white_space(one).empty();
+    if (space && word_start != std::string_view::npos) {
+      words.push_back(label.substr(word_start, i - word_start));
+      word_start = std::string_view::npos;
+    } else if (!space && word_start == std::string_view::npos) {
+      word_start = i;
+    }
+    i += len;
+  }
+  if (word_start != std::string_view::npos) words.push_back(label.substr(word_start));
+  if (words.size() <= kMaxLabelWords) return std::string(label);
+  std::string out;
+  for (std::size_t w = words.size() - kMaxLabelWords; w < words.size(); ++w) {
+    if (!out.empty()) out += ' ';
+    out += words[w];
+  }
+  return out;
+}
+
+std::string_view piece(std::string_view text, Span span) {
+  return text.substr(span.first, span.second - span.first);
+}
+
+// The next maximal run of word/space characters starting at or after `from`.
+std::optional<Span> next_label_run(Matcher& runs, std::size_t from) {
+  if (!runs.match(from)) return std::nullopt;
+  return runs.group(0);
+}
+
+std::size_t first_letter(std::string_view text, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (is_ascii_letter(text[i])) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Byte offset of the character `count` characters before `end`, but not before `floor`.
+std::size_t back_characters(std::string_view text, std::size_t end, std::size_t count, std::size_t floor) {
+  std::size_t i = end;
+  while (count > 0 && i > floor) {
+    --i;
+    while (i > floor && is_continuation_byte(text[i])) --i;
+    --count;
+  }
+  return i;
+}
+
+// "Label: URL" references, left to right, without overlaps.
+std::vector<LinkReference> find_colon_form(std::string_view text) {
+  Matcher matcher(patterns().colon_form, text);
+  Matcher runs(patterns().label_run, text);
+  constexpr std::size_t npos = std::string_view::npos;
+  std::vector<LinkReference> found;
+
+  std::size_t pos = 0;
+  std::size_t quote = npos;  // next '"' at or after pos (cached)
+  bool quote_known = false;
+  std::size_t word = npos, word_run_end = 0;  // next unquoted-label start (cached)
+  bool word_known = false;
+  std::size_t run_from = 0;
+
+  while (pos < text.size()) {
+    if (!quote_known || (quote != npos && quote < pos)) {
+      quote = text.find('"', pos);
+      quote_known = true;
+    }
+    if (word_known && word != npos && word < pos) {
+      word_known = false;
+      run_from = pos;  // the run holding `pos` may still offer a later start
+    }
+    if (!word_known) {
+      word = npos;
+      run_from = std::max(run_from, pos);
+      while (run_from < text.size()) {
+        auto run = next_label_run(runs, run_from);
+        if (!run) {
+          run_from = text.size();
+          break;
+        }
+        const auto [begin, end] = *run;
+        run_from = end;
+        if (end >= text.size() || text[end] != ':') continue;
+        // The label is the letter and 1 to 60 more characters, all in this run, ending at the colon.
+        const std::size_t lowest = back_characters(text, end, kColonLabelChars, begin);
+        const std::size_t letter = first_letter(text, lowest, end - 1);
+        if (letter != npos) {
+          word = letter;
+          word_run_end = end;
+          break;
+        }
+      }
+      word_known = true;
+    }
+
+    const std::size_t start = std::min(quote, word);
+    if (start == npos) break;
+    if (matcher.match(start)) {
+      Span label = matcher.group(1).first != kUnset ? matcher.group(1) : matcher.group(2);
+      found.push_back({matcher.group(0).first, matcher.group(0).second,
+                       limit_label_words(trim_white_space(piece(text, label))),
+                       clean_url(piece(text, matcher.group(3)))});
+      pos = matcher.group(0).second;
+      continue;
+    }
+    if (start == quote) {
+      quote = text.find('"', quote + 1);
+    } else {
+      // Every other start in this run reaches the same colon and fails the same way.
+      run_from = word_run_end;
+      word_known = false;
+    }
+  }
+  return found;
+}
+
+// "Label (URL)" references, left to right, without overlaps.
+std::vector<LinkReference> find_parenthesis_form(std::string_view text) {
+  Matcher matcher(patterns().parenthesis_form, text);
+  Matcher runs(patterns().label_run, text);
+  std::vector<LinkReference> found;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto run = next_label_run(runs, pos);
+    if (!run) break;
+    const auto [begin, end] = *run;
+    if (end >= text.size()) break;
+    if (text[end] == '(') {
+      const std::size_t letter = first_letter(text, begin, end - 1);
+      if (letter != std::string_view::npos && matcher.match(letter)) {
+        found.push_back({matcher.group(0).first, matcher.group(0).second,
+                         std::string(trim_white_space(piece(text, matcher.group(1)))),
+                         clean_url(piece(text, matcher.group(2)))});
+        pos = matcher.group(0).second;
+        continue;
+      }
+    }
+    pos = end;
+  }
+  return found;
+}
+
+// Each distinct reference text with what replaces it; the first record of a text wins.
+struct Replacement {
+  std::string_view matched;
+  std::string anchor;
+  std::string plain;
+};
+
+std::vector<Replacement> distinct_replacements(std::string_view text,
+                                               const std::vector<LinkReference>& records) {
+  std::vector<Replacement> out;
+  std::map<std::string_view, std::size_t> seen;
+  for (const LinkReference& f : records) {
+    std::string_view matched = text.substr(f.begin, f.end - f.begin);
+    if (!seen.emplace(matched, out.size()).second) continue;
+    out.push_back({matched, "<a href=\"" + escape_html(f.url) + "\">" + escape_html(f.label) + "</a>",
+                   f.label + " (" + f.url + ")"});
+  }
+  return out;
+}
+
+// Replaces the references in record order: each one at every place it occurs, left to right,
+// except where an earlier reference's replacement already covers that text.
+std::vector<std::pair<Span, std::size_t>> choose_places(std::string_view text,
+                                                        const std::vector<Replacement>& replacements) {
+  std::vector<std::string_view> phrases;
+  phrases.reserve(replacements.size());
+  for (const auto& r : replacements) phrases.push_back(r.matched);
+
+  std::vector<std::vector<std::size_t>> starts(replacements.size());
+  MultiSearch(phrases).for_each_match(text, [&](std::size_t index, std::size_t end) {
+    starts[index].push_back(end - phrases[index].size());
+  });
+
+  std::map<std::size_t, std::size_t> taken;  // begin -> end of places already replaced
+  auto overlaps_taken = [&](std::size_t begin, std::size_t end) {
+    auto after = taken.lower_bound(begin);
+    if (after != taken.end() && after->first < end) return true;
+    if (after != taken.begin() && std::prev(after)->second > begin) return true;
+    return false;
+  };
+
+  std::vector<std::pair<Span, std::size_t>> places;
+  for (std::size_t index = 0; index < replacements.size(); ++index) {
+    std::size_t free_from = 0;  // left-to-right, non-overlapping occurrences of this phrase
+    std::vector<Span> chosen;
+    for (std::size_t begin : starts[index]) {
+      const std::size_t end = begin + phrases[index].size();
+      if (begin < free_from || overlaps_taken(begin, end)) continue;
+      chosen.push_back({begin, end});
+      free_from = end;
+    }
+    for (const Span& span : chosen) {
+      taken.emplace(span.first, span.second);
+      places.push_back({span, index});
+    }
+  }
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+// The HTML body: lines trimmed, blank ones dropped, joined by "<br>" and a line feed.
+std::string html_body(std::string_view copy) {
+  std::string body;
+  std::size_t start = 0;
+  while (start <= copy.size()) {
+    std::size_t end = copy.find('\n', start);
+    if (end == std::string_view::npos) end = copy.size();
+    std::string_view line = trim_white_space(copy.substr(start, end - start));
+    if (!line.empty()) {
+      if (!body.empty()) body += "<br>\n";
+      body.append(line);
+    }
+    start = end + 1;
+  }
+  return body;
+}
+
+}  // namespace
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<LinkReference> find_link_references(std::string_view text) {
+  std::vector<LinkReference> records = find_colon_form(text);
+  std::vector<LinkReference> parenthesised = find_parenthesis_form(text);
+  records.insert(records.end(), std::make_move_iterator(parenthesised.begin()),
+                 std::make_move_iterator(parenthesised.end()));
+  return records;
+}
+
+const char* colon_form_pattern() {
+  return kColonForm;
+}
+const char* parenthesis_form_pattern() {
+  return kParenthesisForm;
+}
+
+nlohmann::json LinkExtraction::to_json() const {
+  nlohmann::json out = nlohmann::json::object();
+  out["result"] = result;
+  if (error)
+    out["error"] = *error;
+  else
+    out["html"] = html;
+  return out;
+}
+
+LinkExtraction extract_links(std::string_view input) {
+  std::string repaired;
+  if (!is_valid_utf8(input)) {
+    repaired = to_valid_utf8(input);
+    input = repaired;
+  }
+
+  const std::vector<LinkReference> records = find_link_references(input);
+  if (records.empty()) return {"", "", std::string(kNoLinksFoundMessage)};
+
+  const std::vector<Replacement> replacements = distinct_replacements(input, records);
+  const auto places = choose_places(input, replacements);
+
+  std::string plain, html_copy;
+  plain.reserve(input.size() + input.size() / 4);
+  html_copy.reserve(input.size() + input.size() / 2);
+  std::size_t at = 0;
+  for (const auto& [span, index] : places) {
+    plain.append(input.substr(at, span.first - at));
+    html_copy += escape_html(input.substr(at, span.first - at));
+    plain += replacements[index].plain;
+    html_copy += replacements[index].anchor;
+    at = span.second;
+  }
+  plain.append(input.substr(at));
+  html_copy += escape_html(input.substr(at));
+
+  std::string html = "<!DOCTYPE html>\n<html>\n<head><meta charset=\"UTF-8\"></head>\n<body>\n";
+  html += html_body(html_copy);
+  html += "\n</body>\n</html>";
+  return {std::move(plain), std::move(html), std::nullopt};
+}
+
+}  // namespace wordloom

@@ -1,0 +1,51 @@
+#pragma once
+// extract_links: turns "Label: URL" and "Label (URL)" references in a text into links, answering a
+// plain-text version ("Label (https://…)") and an HTML document with anchors.
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wordloom {
+
+inline constexpr const char* kNoLinksFoundMessage =
+    "No labeled URLs found. Please use format: \"Label: URL\" or \"Label (URL)\"";
+
+struct LinkExtraction {
+  std::string result;  // plain text
+  std::string html;    // the HTML document; empty when nothing was found
+  std::optional<std::string> error;
+
+  // {"result", "html"} or {"result": "", "error"}.
+  nlohmann::json to_json() const;
+};
+
+// Pure computation on `text` (which should be UTF-8; ill-formed bytes are read as U+FFFD).
+LinkExtraction extract_links(std::string_view text);
+
+// One reference found in the text: the matched piece [begin, end) in bytes, its label and its
+// completed address.
+struct LinkReference {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string label;
+  std::string url;
+  bool operator==(const LinkReference&) const = default;
+};
+
+// The "Label: URL" references left to right, then the "Label (URL)" ones (searched separately
+// in the same text). `text` must be valid UTF-8.
+std::vector<LinkReference> find_link_references(std::string_view text);
+
+// The two reference patterns as the regular-expression engine runs them (with explicit Unicode
+// classes for word and white-space characters), for checking the scan against a plain search.
+const char* colon_form_pattern();
+const char* parenthesis_form_pattern();
+
+// "<", ">", "&" and the double quote as character references.
+std::string escape_html(std::string_view text);
+
+}  // namespace wordloom

@@ -1,0 +1,132 @@
+#include "settings_transfer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "settings_model.h"
+#include "unicode_text.h"
+
+namespace wordloom {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kMaxNesting = 512;  // as the store itself accepts
+constexpr std::size_t kMaxDescriptionBytes = 300;
+
+// Members that travel, with the value written when the store lacks the key.
+const std::vector<std::pair<const char*, json>>& exported_members() {
+  static const std::vector<std::pair<const char*, json>> members = {
+      {"customPrompts", json::array()}, {"customSearchEngines", json::array()},
+      {"defaultProvider", "openai"},    {"disabledBuiltIns", json::array()},
+      {"formattingMode", "auto"},       {"hotkey", std::string(kDefaultHotkey)},
+      {"outputMode", "clipboard"},      {"theme", "light"},
+  };
+  return members;
+}
+
+// Imported in this order, any JSON type (the hotkey apart: only a string).
+constexpr const char* kImportedKeys[] = {
+    "customPrompts",       "outputMode",      "formattingMode", "disabledBuiltIns",
+    "customSearchEngines", "defaultProvider", "theme"};
+
+std::string system_error_text(int error) {
+  return std::system_category().message(error);
+}
+
+}  // namespace
+
+json export_document(const JsonStore& store) {
+  json document = json::object();
+  for (const auto& [key, fallback] : exported_members()) {
+    auto stored = store.get(key);
+    document[key] = stored ? std::move(*stored) : fallback;
+  }
+  return document;
+}
+
+std::string export_text(const json& document) {
+  return document.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<std::string> write_export_file(const std::filesystem::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return system_error_text(errno);
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return system_error_text(error);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return system_error_text(errno);
+  return std::nullopt;
+}
+
+std::variant<std::string, std::string> read_import_file(const std::filesystem::path& path) {
+  using Result = std::variant<std::string, std::string>;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Result(std::in_place_index<1>, system_error_text(errno));
+  std::string text;
+  char buffer[64 * 1024];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return Result(std::in_place_index<1>, system_error_text(error));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxImportBytes) {
+      ::close(fd);
+      return Result(std::in_place_index<1>, "the file is larger than " +
+                                                std::to_string(kMaxImportBytes / (1024 * 1024)) +
+                                                " MB, too large for a settings file");
+    }
+  }
+  ::close(fd);
+  if (!is_valid_utf8(text)) return Result(std::in_place_index<1>, "stream did not contain valid UTF-8");
+  return Result(std::in_place_index<0>, std::move(text));
+}
+
+std::variant<json, std::string> parse_import_text(std::string_view text) {
+  using Result = std::variant<json, std::string>;
+  if (json_nesting_depth(text) > kMaxNesting) {
+    return Result(std::in_place_index<1>,
+                  "the file nests values more than " + std::to_string(kMaxNesting) + " levels deep");
+  }
+  try {
+    return Result(std::in_place_index<0>, json::parse(text));
+  } catch (const json::exception& e) {
+    std::string_view what = e.what();
+    if (what.starts_with("[json.exception.")) {
+      auto close = what.find("] ");
+      if (close != std::string_view::npos) what.remove_prefix(close + 2);
+    }
+    return Result(std::in_place_index<1>, shorten_for_message(what, kMaxDescriptionBytes));
+  }
+}
+
+std::optional<std::string> apply_import(JsonStore& store, const json& document) {
+  if (!document.is_object()) return std::nullopt;
+  for (const char* key : kImportedKeys) {
+    auto it = document.find(key);
+    if (it != document.end()) store.set(key, *it);
+  }
+  auto hotkey = document.find("hotkey");
+  if (hotkey == document.end() || !hotkey->is_string()) return std::nullopt;
+  store.set("hotkey", *hotkey);
+  return hotkey->get<std::string>();
+}
+
+}  // namespace wordloom

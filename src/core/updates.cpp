@@ -1,0 +1,147 @@
+#include "updates.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "unicode_text.h"
+
+namespace wordloom {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kMaxDescriptionBytes = 300;
+
+// The download page for this platform; the Windows entry serves when the endpoint names no other.
+constexpr const char* kDownloadKeys[] = {"linux_x64", "win_x64"};
+
+// "+" optionally, then decimal digits only, within 32 bits.
+std::optional<std::uint32_t> version_piece(std::string_view piece) {
+  if (piece.starts_with('+')) piece.remove_prefix(1);
+  if (piece.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+std::vector<std::uint32_t> version_numbers(std::string_view version) {
+  std::vector<std::uint32_t> numbers;
+  while (true) {
+    const auto dot = version.find('.');
+    if (auto n = version_piece(version.substr(0, dot))) numbers.push_back(*n);
+    if (dot == std::string_view::npos) break;
+    version.remove_prefix(dot + 1);
+  }
+  return numbers;
+}
+
+std::string string_member(const json& object, const char* name) {
+  if (!object.is_object()) return "";
+  auto it = object.find(name);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+std::string parse_error_text(const std::exception& e) {
+  std::string_view what = e.what();
+  if (what.starts_with("[json.exception.")) {
+    auto close = what.find("] ");
+    if (close != std::string_view::npos) what.remove_prefix(close + 2);
+  }
+  return "error decoding response body: " + shorten_for_message(what, kMaxDescriptionBytes);
+}
+
+UpdateCheckResult failure(std::string message) {
+  UpdateCheckResult result;
+  result.error = std::move(message);
+  return result;
+}
+
+}  // namespace
+
+json UpdateCheckResult::to_json() const {
+  json out = json::object();
+  out["updateAvailable"] = update_available;
+  if (error) {
+    out["error"] = *error;
+    return out;
+  }
+  out["currentVersion"] = current_version;
+  out["latestVersion"] = latest_version;
+  out["changelog"] = changelog;
+  out["downloadUrl"] = download_url;
+  return out;
+}
+
+std::string_view strip_version_prefix(std::string_view version) {
+  while (version.starts_with('v')) version.remove_prefix(1);
+  return version;
+}
+
+bool is_newer_version(std::string_view latest, std::string_view current) {
+  const auto a = version_numbers(strip_version_prefix(latest));
+  const auto b = version_numbers(current);
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::uint32_t x = i < a.size() ? a[i] : 0;
+    const std::uint32_t y = i < b.size() ? b[i] : 0;
+    if (x != y) return x > y;
+  }
+  return false;
+}
+
+UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, std::string_view own_version,
+                                    std::chrono::milliseconds timeout) {
+  HttpRequest request;
+  request.method = "GET";
+  request.url = url;
+  request.headers = {{"User-Agent", kUpdateUserAgent}};
+  request.timeout = timeout;
+  request.follow_redirects = true;  // the vendor's site may move the endpoint; nothing secret is sent
+
+  HttpResponse response = client.send(request);
+  if (!response.answered()) return failure("Could not reach update server: " + response.error);
+  if (!response.error.empty()) return failure("Invalid response from update server: " + response.error);
+
+  json body;
+  try {
+    body = json::parse(response.body);
+  } catch (const json::exception& e) {
+    return failure("Invalid response from update server: " + parse_error_text(e));
+  }
+
+  UpdateCheckResult result;
+  result.current_version = own_version;
+  result.latest_version = std::string(strip_version_prefix(string_member(body, "version")));
+  result.update_available = is_newer_version(result.latest_version, own_version);
+  result.changelog = string_member(body, "changelog");
+  if (body.is_object()) {
+    auto downloads = body.find("downloads");
+    if (downloads != body.end()) {
+      for (const char* key : kDownloadKeys) {
+        result.download_url = string_member(*downloads, key);
+        if (!result.download_url.empty()) break;
+      }
+    }
+  }
+  return result;
+}
+
+UpdateNotice update_notice(const UpdateCheckResult& result, std::string_view own_version) {
+  const std::string own(own_version);
+  if (result.error && !result.error->empty()) {
+    return {MessageKind::Error, "Update Check Failed", "Could not check for updates:\n" + *result.error, ""};
+  }
+  if (result.update_available) {
+    std::string text = "Wordloom v" + result.latest_version + " is available (you have v" + own + ").\n\n";
+    if (!result.changelog.empty()) text += result.changelog + "\n\n";
+    text += "Click OK to open the download page.";
+    return {MessageKind::Info, "Update Available", std::move(text), result.download_url};
+  }
+  return {MessageKind::Info, "No Updates Available", "You're on the latest version (v" + own + ").", ""};
+}
+
+}  // namespace wordloom

@@ -1,0 +1,51 @@
+#pragma once
+// The update check: asks the vendor's endpoint for the current version and compares it with
+// Wordloom's own.
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/http_client.h"
+#include "platform/dialogs.h"
+
+namespace wordloom {
+
+inline constexpr const char* kUpdateUserAgent = "Wordloom-App/1.3.0";
+// A silent server must not leave the check waiting for ever.
+inline constexpr std::chrono::milliseconds kUpdateCheckTimeout{std::chrono::seconds(30)};
+
+struct UpdateCheckResult {
+  bool update_available = false;
+  std::string current_version;
+  std::string latest_version;
+  std::string changelog;
+  std::string download_url;
+  std::optional<std::string> error;  // set: the failure shape
+
+  nlohmann::json to_json() const;
+};
+
+// `version` without any leading lower-case "v".
+std::string_view strip_version_prefix(std::string_view version);
+
+// True when `latest` is newer than `current`: dot-separated numbers compared position by
+// position, a missing position counting as 0, pieces that are not numbers left out.
+bool is_newer_version(std::string_view latest, std::string_view current);
+
+UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, std::string_view own_version,
+                                    std::chrono::milliseconds timeout = kUpdateCheckTimeout);
+
+// What the tray flow shows after a check, and the address to open once the dialog is closed.
+struct UpdateNotice {
+  MessageKind kind = MessageKind::Info;
+  std::string title;
+  std::string text;
+  std::string open_afterwards;  // empty: open nothing
+};
+
+UpdateNotice update_notice(const UpdateCheckResult& result, std::string_view own_version);
+
+}  // namespace wordloom

@@ -1,0 +1,143 @@
+#pragma once
+// Network peers for tests, all on 127.0.0.1 with an ephemeral port:
+//   FakeServer   an HTTP server that records every request it routes and answers with scripted handlers
+//                (a stand-in for the AI providers and the update endpoint);
+//   SilentServer accepts connections (through the kernel's backlog) and never answers;
+//   closed_port  a port on which nothing listens (connections are refused).
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace wordloom::testing {
+
+struct RecordedRequest {
+  std::string method;
+  std::string path;
+  httplib::Headers headers;
+  std::string body;
+  int remote_port = 0;  // the same port for requests sent over one kept-alive connection
+
+  std::string header(const std::string& name) const {
+    auto it = headers.find(name);  // httplib compares header names case-insensitively
+    return it == headers.end() ? std::string() : it->second;
+  }
+  bool has_header(const std::string& name) const { return headers.find(name) != headers.end(); }
+};
+
+class FakeServer {
+ public:
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  FakeServer() {
+    server_.set_keep_alive_max_count(1000000);  // never close a kept-alive connection
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("test server could not bind");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FakeServer() {
+    server_.stop();
+    thread_.join();
+  }
+  FakeServer(const FakeServer&) = delete;
+  FakeServer& operator=(const FakeServer&) = delete;
+
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
+
+  void on_post(const std::string& path, Handler handler) {
+    server_.Post(path, recording(std::move(handler)));
+  }
+  void on_get(const std::string& path, Handler handler) { server_.Get(path, recording(std::move(handler))); }
+
+  // Answers POST `path` with `status` and `body` of `content_type`.
+  void answer_post(const std::string& path, int status, std::string body,
+                   std::string content_type = "application/json") {
+    on_post(path, [=](const httplib::Request&, httplib::Response& res) {
+      res.status = status;
+      res.set_content(body, content_type.c_str());
+    });
+  }
+  void answer_get(const std::string& path, int status, std::string body,
+                  std::string content_type = "application/json") {
+    on_get(path, [=](const httplib::Request&, httplib::Response& res) {
+      res.status = status;
+      res.set_content(body, content_type.c_str());
+    });
+  }
+
+  std::vector<RecordedRequest> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  Handler recording(Handler handler) {
+    return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back({req.method, req.path, req.headers, req.body, req.remote_port});
+      }
+      handler(req, res);
+    };
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<RecordedRequest> requests_;
+};
+
+namespace detail {
+inline int bound_socket(int* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("bind");
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+}  // namespace detail
+
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = detail::bound_socket(&port_);
+    ::listen(fd_, 16);
+  }
+  ~SilentServer() { ::close(fd_); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A loopback port nobody listens on.
+inline std::string closed_port_url() {
+  int port = 0;
+  const int fd = detail::bound_socket(&port);
+  ::close(fd);
+  return "http://127.0.0.1:" + std::to_string(port);
+}
+
+}  // namespace wordloom::testing

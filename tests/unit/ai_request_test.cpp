@@ -1,0 +1,499 @@
+// run_ai_action against a fake provider on 127.0.0.1: what each provider receives, and what
+// Wordloom answers for every kind of reply or failure.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "ai_request.h"
+#include "local_servers.h"
+#include "service_app.h"
+
+namespace wordloom {
+namespace {
+
+using nlohmann::json;
+using testing::FakeServer;
+using namespace std::chrono_literals;
+
+constexpr const char* kEmptyAnswer = "The AI returned an empty response. Please try again.";
+
+json openai_answer(const json& content) {
+  return {{"id", "chatcmpl-1"},
+          {"choices", {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", content}}}}}}};
+}
+json anthropic_answer(const json& text) {
+  return {{"id", "msg_1"}, {"content", {{{"type", "text"}, {"text", text}}}}};
+}
+
+class AiEngine : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  fake::Paths paths{dir.path()};
+  StoreRegistry stores{paths};
+  std::shared_ptr<JsonStore> store = std::get<std::shared_ptr<JsonStore>>(stores.open(kSettingsFile));
+  FakeServer server;
+  std::shared_ptr<HttpClient> client = make_http_client();
+  AiEngineOptions options;
+
+  void SetUp() override {
+    options.services.openai_base_url = server.base_url() + "/v1";
+    options.services.anthropic_base_url = server.base_url();
+    options.timeout = 5s;
+  }
+
+  AiResponse run(std::string_view prompt, std::string_view text, std::string_view provider,
+                 std::optional<std::string_view> model = std::nullopt) {
+    return run_ai_request({prompt, text, provider, model}, *store, *client, options);
+  }
+  json sent_body(std::size_t index = 0) { return json::parse(server.requests().at(index).body); }
+};
+
+TEST_F(AiEngine, OpenAiRequestAndAnswer) {
+  store->set("openaiKey", "sk-openai-test");
+  store->set("openaiModel", "gpt-4o-mini");
+  server.answer_post("/v1/chat/completions", 200, openai_answer("\n  Fixed   text.  \n").dump());
+
+  AiResponse response = run("Fix the grammar:", "teh text", "openai");
+  EXPECT_EQ(response.to_json(), json({{"result", "Fixed   text."}, {"error", nullptr}}));
+
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].path, "/v1/chat/completions");
+  EXPECT_EQ(seen[0].header("Authorization"), "Bearer sk-openai-test");
+  EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
+  EXPECT_FALSE(seen[0].has_header("x-api-key"));
+  EXPECT_EQ(sent_body(), json({{"model", "gpt-4o-mini"},
+                               {"messages",
+                                {{{"role", "system"}, {"content", kSystemInstruction}},
+                                 {{"role", "user"}, {"content", "Fix the grammar:\n\nteh text"}}}},
+                               {"max_tokens", 1500},
+                               {"temperature", 0.3}}));
+}
+
+TEST_F(AiEngine, AnthropicRequestAndAnswer) {
+  store->set("anthropicKey", "sk-ant-test");
+  store->set("openaiKey", "sk-openai-unused");
+  server.answer_post("/v1/messages", 200, anthropic_answer(" Short. ").dump());
+
+  AiResponse response = run("Shorten {{text}}", "this long text", "anthropic");
+  EXPECT_EQ(response.to_json(), json({{"result", "Short."}, {"error", nullptr}}));
+
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].path, "/v1/messages");
+  EXPECT_EQ(seen[0].header("x-api-key"), "sk-ant-test");
+  EXPECT_EQ(seen[0].header("anthropic-version"), "2023-06-01");
+  EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
+  EXPECT_FALSE(seen[0].has_header("Authorization"));
+  EXPECT_EQ(sent_body(), json({{"model", "claude-3-5-sonnet-20241022"},
+                               {"max_tokens", 1500},
+                               {"system", kSystemInstruction},
+                               {"messages", {{{"role", "user"}, {"content", "Shorten this long text"}}}}}));
+}
+
+TEST(AiUserMessage, PlaceholderOrAppendedAfterABlankLine) {
+  EXPECT_EQ(build_user_message("A {{text}} and {{text}}.", "x"), "A x and x.");
+  EXPECT_EQ(build_user_message("Rewrite:", "x"), "Rewrite:\n\nx");
+  EXPECT_EQ(build_user_message("Rewrite:", ""), "Rewrite:\n\n");
+  EXPECT_EQ(build_user_message("{{text}}", "{{text}}"), "{{text}}") << "inserted text is not searched again";
+  EXPECT_EQ(build_user_message("{{ text }}", "x"), "{{ text }}\n\nx");
+}
+
+// Which key and model each request names, from the store, the fallback key and the request.
+struct Selection {
+  const char* name;
+  json stored;  // members put in the store
+  std::string fallback_key;
+  std::string provider;
+  std::optional<std::string> request_model;
+  std::string expected_path;  // "" = no request may be sent
+  std::string expected_key_header;
+  std::string expected_model;
+  std::string expected_error;
+};
+
+class AiSelection : public AiEngine, public ::testing::WithParamInterface<Selection> {};
+
+TEST_P(AiSelection, KeyAndModel) {
+  const Selection& c = GetParam();
+  for (const auto& [key, value] : c.stored.items()) store->set(key, value);
+  options.services.fallback_openai_key = c.fallback_key;
+  server.answer_post("/v1/chat/completions", 200, openai_answer("ok").dump());
+  server.answer_post("/v1/messages", 200, anthropic_answer("ok").dump());
+
+  AiResponse response = run("P", "T", c.provider, c.request_model);
+  auto seen = server.requests();
+  if (c.expected_path.empty()) {
+    EXPECT_TRUE(seen.empty()) << "a request was sent without a key";
+    EXPECT_EQ(response.to_json(), json({{"result", ""}, {"error", c.expected_error}}));
+    return;
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].path, c.expected_path);
+  const bool anthropic = c.expected_path == "/v1/messages";
+  EXPECT_EQ(seen[0].header(anthropic ? "x-api-key" : "Authorization"), c.expected_key_header);
+  EXPECT_EQ(sent_body()["model"], c.expected_model);
+  EXPECT_EQ(response.result, "ok");
+}
+
+const char* const kOpenAi = "/v1/chat/completions";
+const char* const kAnthropic = "/v1/messages";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, AiSelection,
+    ::testing::Values(Selection{"no model stored: gpt-4o",
+                                {{"openaiKey", "k1"}},
+                                "",
+                                "openai",
+                                {},
+                                kOpenAi,
+                                "Bearer k1",
+                                "gpt-4o",
+                                ""},
+                      Selection{"empty stored model is used",
+                                {{"openaiKey", "k1"}, {"openaiModel", ""}},
+                                "",
+                                "openai",
+                                {},
+                                kOpenAi,
+                                "Bearer k1",
+                                "",
+                                ""},
+                      Selection{"non-string model: default",
+                                {{"openaiKey", "k1"}, {"openaiModel", 4}},
+                                "",
+                                "openai",
+                                {},
+                                kOpenAi,
+                                "Bearer k1",
+                                "gpt-4o",
+                                ""},
+                      Selection{"request model wins",
+                                {{"openaiKey", "k1"}, {"openaiModel", "m"}},
+                                "",
+                                "openai",
+                                "override",
+                                kOpenAi,
+                                "Bearer k1",
+                                "override",
+                                ""},
+                      Selection{"stored empty key, fallback key",
+                                {{"openaiKey", ""}},
+                                "fb-key",
+                                "openai",
+                                {},
+                                kOpenAi,
+                                "Bearer fb-key",
+                                "gpt-4o",
+                                ""},
+                      Selection{"non-string key, fallback key",
+                                {{"openaiKey", 12}},
+                                "fb-key",
+                                "openai",
+                                {},
+                                kOpenAi,
+                                "Bearer fb-key",
+                                "gpt-4o",
+                                ""},
+                      Selection{"stored key beats fallback",
+                                {{"openaiKey", "mine"}},
+                                "fb-key",
+                                "openai",
+                                {},
+                                kOpenAi,
+                                "Bearer mine",
+                                "gpt-4o",
+                                ""},
+                      Selection{"no key at all",
+                                {{"openaiKey", ""}},
+                                "",
+                                "openai",
+                                {},
+                                "",
+                                "",
+                                "",
+                                "No API key configured for openai. Please add it in Settings."},
+                      Selection{"other provider names mean OpenAI",
+                                {},
+                                "",
+                                "Anthropic",
+                                {},
+                                "",
+                                "",
+                                "",
+                                "No API key configured for Anthropic. Please add it in Settings."},
+                      Selection{"capital A selects OpenAI's key",
+                                {{"openaiKey", "k1"}, {"anthropicKey", "a1"}},
+                                "",
+                                "Anthropic",
+                                {},
+                                kOpenAi,
+                                "Bearer k1",
+                                "gpt-4o",
+                                ""},
+                      Selection{"anthropic default model",
+                                {{"anthropicKey", "a1"}},
+                                "",
+                                "anthropic",
+                                {},
+                                kAnthropic,
+                                "a1",
+                                "claude-3-5-sonnet-20241022",
+                                ""},
+                      Selection{"anthropic stored model",
+                                {{"anthropicKey", "a1"}, {"anthropicModel", "claude-x"}},
+                                "",
+                                "anthropic",
+                                {},
+                                kAnthropic,
+                                "a1",
+                                "claude-x",
+                                ""},
+                      Selection{"anthropic ignores OpenAI keys",
+                                {{"openaiKey", "k1"}},
+                                "fb-key",
+                                "anthropic",
+                                {},
+                                "",
+                                "",
+                                "",
+                                "No API key configured for anthropic. Please add it in Settings."},
+                      Selection{"anthropic empty key",
+                                {{"anthropicKey", ""}},
+                                "",
+                                "anthropic",
+                                {},
+                                "",
+                                "",
+                                "",
+                                "No API key configured for anthropic. Please add it in Settings."}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+// What the user is told for each kind of reply.
+struct Reply {
+  const char* name;
+  std::string provider;
+  int status;
+  std::string body;
+  std::string content_type;
+  std::string expected_result;
+  std::string expected_error;  // exact, or a prefix when it ends with "…"
+};
+
+class AiReplies : public AiEngine, public ::testing::WithParamInterface<Reply> {};
+
+TEST_P(AiReplies, Answer) {
+  const Reply& c = GetParam();
+  store->set("openaiKey", "sk-openai-test-key");
+  store->set("anthropicKey", "sk-ant-test-key");
+  server.answer_post(c.provider == "anthropic" ? "/v1/messages" : "/v1/chat/completions", c.status, c.body,
+                     c.content_type);
+
+  AiResponse response = run("P", "T", c.provider);
+  EXPECT_EQ(response.result, c.expected_result);
+  if (c.expected_error.empty()) {
+    EXPECT_FALSE(response.error) << *response.error;
+    return;
+  }
+  ASSERT_TRUE(response.error);
+  const std::string& error = *response.error;
+  if (c.expected_error.ends_with("…")) {
+    const std::string prefix = c.expected_error.substr(0, c.expected_error.size() - std::string("…").size());
+    EXPECT_TRUE(error.starts_with(prefix)) << error;
+    EXPECT_GT(error.size(), prefix.size()) << "the reader's description is missing";
+  } else {
+    EXPECT_EQ(error, c.expected_error);
+  }
+  EXPECT_NO_THROW((void)response.to_json().dump()) << "the answer must be valid UTF-8";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, AiReplies,
+    ::testing::Values(
+        Reply{
+            "unauthorized_json_error", "openai", 401,
+            R"({"error":{"message":"Incorrect API key provided: sk-op***key.","type":"invalid_request_error"}})",
+            "application/json", "", "Incorrect API key provided: sk-op***key."},
+        Reply{"error_with_status_200", "anthropic", 200,
+              R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
+              "application/json", "", "Overloaded"},
+        Reply{"error_without_string_message_is_ignored", "openai", 200,
+              R"({"error":{"message":7},"choices":[{"message":{"content":"fine"}}]})", "application/json",
+              "fine", ""},
+        Reply{"success_with_error_status", "openai", 500, R"({"choices":[{"message":{"content":"fine"}}]})",
+              "application/json", "fine", ""},
+        Reply{"proxy_html_502", "openai", 502, "<html><body>Bad gateway</body></html>", "text/html", "",
+              "Failed to parse response (HTTP 502 Bad Gateway): …"},
+        Reply{"not_json", "anthropic", 200, "hello", "text/plain", "",
+              "Failed to parse response (HTTP 200 OK): …"},
+        Reply{"empty_body", "openai", 200, "", "application/json", "",
+              "Failed to parse response (HTTP 200 OK): …"},
+        Reply{"invalid_utf8", "openai", 200, "{\"choices\":[{\"message\":{\"content\":\"a\xff\xfe\"}}]}",
+              "application/json", "", "Failed to parse response (HTTP 200 OK): …"},
+        Reply{"choices_empty", "openai", 200, R"({"choices":[]})", "application/json", "", kEmptyAnswer},
+        Reply{"content_not_a_string", "openai", 200, R"({"choices":[{"message":{"content":null}}]})",
+              "application/json", "", kEmptyAnswer},
+        Reply{"body_is_an_array", "openai", 200, "[1,2]", "application/json", "", kEmptyAnswer},
+        Reply{"only_white_space", "openai", 200, openai_answer(" \n\t\u00a0\u3000\u2028 ").dump(),
+              "application/json", "", kEmptyAnswer},
+        Reply{"anthropic_block_without_text", "anthropic", 200, R"({"content":[{"type":"tool_use"}]})",
+              "application/json", "", kEmptyAnswer},
+        Reply{"anthropic_content_empty", "anthropic", 200, R"({"content":[]})", "application/json", "",
+              kEmptyAnswer},
+        Reply{"only_the_first_choice", "openai", 200,
+              R"({"choices":[{"message":{"content":"one"}},{"message":{"content":"two"}}]})",
+              "application/json", "one", ""},
+        Reply{"unicode_spaces_trimmed", "anthropic", 200, anthropic_answer("\u3000 Done \u00a0\n").dump(),
+              "application/json", "Done", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AiEngine, KeyEchoedByTheServerNeverReachesTheUser) {
+  store->set("openaiKey", "sk-secret-0123456789");
+  server.answer_post("/v1/chat/completions", 401,
+                     R"({"error":{"message":"Incorrect API key provided: sk-secret-0123456789"}})");
+  AiResponse response = run("P", "T", "openai");
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->find("sk-secret-0123456789"), std::string::npos) << *response.error;
+  EXPECT_TRUE(response.error->starts_with("Incorrect API key provided: ")) << *response.error;
+}
+
+TEST_F(AiEngine, TransportFailuresAreRequestFailed) {
+  store->set("openaiKey", "sk-line\nbreak-key");
+  AiResponse bad_key = run("P", "T", "openai");
+  ASSERT_TRUE(bad_key.error);
+  EXPECT_TRUE(bad_key.error->starts_with("Request failed: ")) << *bad_key.error;
+  EXPECT_EQ(bad_key.error->find("break-key"), std::string::npos) << "the key leaked: " << *bad_key.error;
+  EXPECT_TRUE(server.requests().empty());
+
+  store->set("openaiKey", "sk-fine");
+  options.services.openai_base_url = testing::closed_port_url() + "/v1";
+  AiResponse refused = run("P", "T", "openai");
+  ASSERT_TRUE(refused.error);
+  EXPECT_TRUE(refused.error->starts_with("Request failed: ")) << *refused.error;
+  EXPECT_EQ(refused.result, "");
+}
+
+TEST_F(AiEngine, ServerThatNeverAnswersHitsTheLimit) {
+  testing::SilentServer silent;
+  store->set("anthropicKey", "sk-ant");
+  options.services.anthropic_base_url = silent.base_url();
+  options.timeout = 1s;
+  AiResponse response = run("P", "T", "anthropic");
+  ASSERT_TRUE(response.error);
+  EXPECT_TRUE(response.error->starts_with("Request failed: ")) << *response.error;
+  EXPECT_NE(response.error->find("timed out"), std::string::npos) << *response.error;
+}
+
+TEST_F(AiEngine, OversizedAnswerGetsAClearError) {
+  store->set("openaiKey", "sk-openai");
+  server.answer_post("/v1/chat/completions", 200, std::string(51 * 1024 * 1024, ' '));
+  AiResponse response = run("P", "T", "openai");
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(
+      *response.error,
+      "Failed to parse response (HTTP 200 OK): error reading response body: the response body is larger "
+      "than 50 MB");
+}
+
+TEST_F(AiEngine, TenMegabyteTextIsSentWhole) {
+  store->set("openaiKey", "sk-openai");
+  server.on_post("/v1/chat/completions", [](const httplib::Request& req, httplib::Response& res) {
+    const json body = json::parse(req.body);
+    const std::string& content = body["messages"][1]["content"].get_ref<const std::string&>();
+    res.set_content(
+        openai_answer(std::to_string(content.size()) + " " + content.substr(content.size() - 3)).dump(),
+        "application/json");
+  });
+  std::string text(10 * 1024 * 1024, 'w');
+  text.replace(text.size() - 3, 3, "end");
+  AiResponse response = run("Summarise:", text, "openai");
+  EXPECT_EQ(response.result, std::to_string(std::string("Summarise:\n\n").size() + text.size()) + " end");
+}
+
+// The command layer: argument checks, the store, the shared client, the environment.
+TEST(RunAiActionCommand, RejectsMalformedRequests) {
+  testing::TestApp t;
+  EXPECT_EQ(t.reject("run_ai_action", json::object()),
+            "invalid args `request` for command `run_ai_action`: command run_ai_action missing required key "
+            "request");
+  EXPECT_EQ(t.reject("run_ai_action", {{"request", {{"prompt", "p"}, {"provider", "openai"}}}}),
+            "invalid args `request` for command `run_ai_action`: missing field `text`");
+  EXPECT_EQ(
+      t.reject("run_ai_action", {{"request", {{"prompt", 5}, {"text", "t"}, {"provider", "openai"}}}}),
+      "invalid args `request` for command `run_ai_action`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(
+      t.reject("run_ai_action", {{"request", "text"}}),
+      "invalid args `request` for command `run_ai_action`: invalid type: string \"text\", expected a map");
+  EXPECT_EQ(t.reject("run_ai_action",
+                     {{"request", {{"prompt", "p"}, {"text", "t"}, {"provider", "openai"}, {"model", 1}}}}),
+            "invalid args `request` for command `run_ai_action`: invalid type: integer `1`, expected a "
+            "string or null");
+}
+
+TEST(RunAiActionCommand, AnswersThroughTheSharedClientAndTheStore) {
+  testing::ScopedEnv no_fallback("OPENAI_API_KEY", std::nullopt);
+  testing::TestApp t;
+  const json request = {{"prompt", "p"}, {"text", "t"}, {"provider", "openai"}, {"model", nullptr}};
+  EXPECT_EQ(
+      t.call("run_ai_action", {{"request", request}}),
+      json({{"result", ""}, {"error", "No API key configured for openai. Please add it in Settings."}}));
+
+  t.store()->set("openaiKey", "sk-stored");
+  EXPECT_EQ(t.call("run_ai_action", {{"request", request}}),
+            json({{"result", ""}, {"error", "Request failed: no network in unit tests"}}));
+
+  t.paths.unresolvable = true;
+  json unresolvable = t.call("run_ai_action", {{"request", request}});
+  EXPECT_EQ(unresolvable["result"], "");
+  EXPECT_FALSE(unresolvable["error"].get<std::string>().empty());
+}
+
+TEST(RunAiActionCommand, ProviderHostsAndFallbackKeyComeFromTheEnvironment) {
+  FakeServer server;
+  server.answer_post("/compat/v1/chat/completions", 200, openai_answer("local model").dump());
+  server.answer_post("/v1/messages", 200, anthropic_answer("local claude").dump());
+  testing::ScopedEnv openai_base("OPENAI_BASE_URL", server.base_url() + "/compat/v1/");
+  testing::ScopedEnv anthropic_base("ANTHROPIC_BASE_URL", server.base_url());
+  testing::ScopedEnv fallback("OPENAI_API_KEY", "sk-installation");
+  testing::ServiceApp t;
+  t.store()->set("anthropicKey", "sk-ant");
+
+  EXPECT_EQ(t.call("run_ai_action", {{"request", {{"prompt", "p"}, {"text", "t"}, {"provider", "openai"}}}}),
+            json({{"result", "local model"}, {"error", nullptr}}));
+  EXPECT_EQ(
+      t.call("run_ai_action", {{"request", {{"prompt", "p"}, {"text", "t"}, {"provider", "anthropic"}}}}),
+      json({{"result", "local claude"}, {"error", nullptr}}));
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].header("Authorization"), "Bearer sk-installation");
+  EXPECT_EQ(seen[1].header("x-api-key"), "sk-ant");
+}
+
+TEST(ServiceConfig, DefaultsAndOverrides) {
+  {
+    testing::ScopedEnv a("OPENAI_BASE_URL", std::nullopt), b("ANTHROPIC_BASE_URL", std::nullopt),
+        c("WORDLOOM_UPDATE_URL", std::nullopt);
+    ServiceConfig config = ServiceConfig::from_environment();
+    EXPECT_EQ(config.openai_chat_url(), "https://api.openai.com/v1/chat/completions");
+    EXPECT_EQ(config.anthropic_messages_url(), "https://api.anthropic.com/v1/messages");
+    EXPECT_TRUE(config.update_url.ends_with("/wp-json/wordloom/v1/app-info")) << config.update_url;
+  }
+  {
+    testing::ScopedEnv a("OPENAI_BASE_URL", "http://127.0.0.1:11434/v1"),
+        b("ANTHROPIC_BASE_URL", "file:///tmp/x"), c("WORDLOOM_UPDATE_URL", "http://127.0.0.1:9/info");
+    ServiceConfig config = ServiceConfig::from_environment();
+    EXPECT_EQ(config.openai_chat_url(), "http://127.0.0.1:11434/v1/chat/completions");
+    EXPECT_EQ(config.anthropic_messages_url(), "https://api.anthropic.com/v1/messages")
+        << "only http(s) bases count";
+    EXPECT_EQ(config.update_url, "http://127.0.0.1:9/info");
+  }
+}
+
+}  // namespace
+}  // namespace wordloom

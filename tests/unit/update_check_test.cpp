@@ -1,0 +1,204 @@
+// The update check: the version comparison, the request and the answers of a fake update
+// endpoint, the command, and the tray flow's dialogs.
+
+#include <gtest/gtest.h>
+
+#include "build_config.h"
+#include "commands/update_check.h"
+#include "local_servers.h"
+#include "service_app.h"
+#include "updates.h"
+
+namespace wordloom {
+namespace {
+
+using nlohmann::json;
+using testing::FakeServer;
+using namespace std::chrono_literals;
+
+constexpr const char* kPath = "/wp-json/wordloom/v1/app-info";
+
+struct VersionCase {
+  std::string version;
+  std::string latest;  // as answered in latestVersion
+  bool update;
+};
+
+class VersionComparison : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionComparison, AgainstOwnVersion) {
+  const VersionCase& c = GetParam();
+  EXPECT_EQ(std::string(strip_version_prefix(c.version)), c.latest);
+  EXPECT_EQ(is_newer_version(c.version, "1.3.5"), c.update) << c.version;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VersionComparison,
+    ::testing::Values(VersionCase{"v1.3.5", "1.3.5", false}, VersionCase{"1.3.5", "1.3.5", false},
+                      VersionCase{"1.3.6", "1.3.6", true}, VersionCase{"1.4", "1.4", true},
+                      VersionCase{"1.3", "1.3", false}, VersionCase{"2", "2", true},
+                      VersionCase{"1.3.5.1", "1.3.5.1", true}, VersionCase{"1.3.5.0", "1.3.5.0", false},
+                      VersionCase{"vv2.0", "2.0", true}, VersionCase{"V2.0", "V2.0", false},
+                      VersionCase{"1.4.0-beta", "1.4.0-beta", true}, VersionCase{"1.+4", "1.+4", true},
+                      VersionCase{"1.3.+", "1.3.+", false},
+                      VersionCase{"1.3.4294967296", "1.3.4294967296", false},
+                      VersionCase{"1.3.4294967295", "1.3.4294967295", true},
+                      VersionCase{"0.9.9", "0.9.9", false}, VersionCase{"", "", false},
+                      VersionCase{"latest", "latest", false}, VersionCase{"1..4", "1..4", true}));
+
+// What the command answers for each reply of the endpoint.
+struct EndpointCase {
+  const char* name;
+  int status;
+  std::string body;
+  json expected;  // the whole answer, or only {"updateAvailable": false, "error": prefix…} for failures
+};
+
+class UpdateEndpoint : public ::testing::TestWithParam<EndpointCase> {};
+
+TEST_P(UpdateEndpoint, Answer) {
+  const EndpointCase& c = GetParam();
+  FakeServer server;
+  server.answer_get(kPath, c.status, c.body);
+  auto client = make_http_client();
+  json answer = check_for_updates(*client, server.base_url() + kPath, "1.3.5").to_json();
+  if (c.expected.contains("error")) {
+    EXPECT_EQ(answer.size(), 2u) << answer;
+    EXPECT_EQ(answer["updateAvailable"], false);
+    EXPECT_TRUE(answer["error"].get<std::string>().starts_with(c.expected["error"].get<std::string>()))
+        << answer;
+  } else {
+    EXPECT_EQ(answer, c.expected);
+  }
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].header("User-Agent"), "Wordloom-App/1.3.0");
+  EXPECT_TRUE(seen[0].body.empty());
+}
+
+json success(bool update, const std::string& latest, const std::string& changelog, const std::string& url) {
+  return {{"updateAvailable", update},
+          {"currentVersion", "1.3.5"},
+          {"latestVersion", latest},
+          {"changelog", changelog},
+          {"downloadUrl", url}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, UpdateEndpoint,
+    ::testing::Values(
+        EndpointCase{
+            "newer", 200,
+            R"({"version":"v1.4.0","changelog":"Faster.","downloads":{"win_x64":"https://dl.example/win"}})",
+            success(true, "1.4.0", "Faster.", "https://dl.example/win")},
+        EndpointCase{
+            "this_platform_first", 200,
+            R"({"version":"1.4.0","downloads":{"win_x64":"https://dl.example/win","linux_x64":"https://dl.example/linux"}})",
+            success(true, "1.4.0", "", "https://dl.example/linux")},
+        EndpointCase{"same", 200, R"({"version":"1.3.5","changelog":"x"})", success(false, "1.3.5", "x", "")},
+        EndpointCase{"no_downloads", 200, R"({"version":"2.0"})", success(true, "2.0", "", "")},
+        EndpointCase{"wrong_types", 200, R"({"version":2,"changelog":["a"],"downloads":{"win_x64":5}})",
+                     success(false, "", "", "")},
+        EndpointCase{"not_an_object", 200, "[1]", success(false, "", "", "")},
+        EndpointCase{"error_status_with_json", 503, R"({"version":"1.9"})", success(true, "1.9", "", "")},
+        EndpointCase{"not_json",
+                     200,
+                     "<html>maintenance</html>",
+                     {{"error", "Invalid response from update server: error decoding response body: "}}},
+        EndpointCase{"empty", 404, "", {{"error", "Invalid response from update server: "}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpdateCheck, UnreachableOrSilentServer) {
+  auto client = make_http_client();
+  json refused = check_for_updates(*client, testing::closed_port_url() + kPath, "1.3.5").to_json();
+  EXPECT_EQ(refused["updateAvailable"], false);
+  EXPECT_TRUE(refused["error"].get<std::string>().starts_with("Could not reach update server: ")) << refused;
+
+  testing::SilentServer silent;
+  json silent_answer = check_for_updates(*client, silent.base_url() + kPath, "1.3.5", 1s).to_json();
+  EXPECT_TRUE(silent_answer["error"].get<std::string>().starts_with("Could not reach update server: "))
+      << silent_answer;
+}
+
+TEST(CheckForUpdatesCommand, UsesTheConfiguredEndpoint) {
+  FakeServer server;
+  server.answer_get(kPath, 200, R"({"version":"9.0"})");
+  testing::ScopedEnv endpoint("WORDLOOM_UPDATE_URL", server.base_url() + kPath);
+  testing::ServiceApp t;
+  EXPECT_EQ(t.call("check_for_updates"), success(true, "9.0", "", ""));
+  EXPECT_EQ(std::string(build::kVersion), "1.3.5");
+}
+
+struct NoticeCase {
+  const char* name;
+  UpdateCheckResult result;
+  MessageKind kind;
+  std::string title;
+  std::string text;
+  std::string opened;
+};
+
+class TrayUpdateFlow : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(TrayUpdateFlow, DialogThenDownloadPage) {
+  const NoticeCase& c = GetParam();
+  testing::ServiceApp t;
+  show_update_outcome(t.app, c.result);
+  auto calls = t.dialogs.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].what, "message");
+  EXPECT_EQ(calls[0].kind, c.kind);
+  EXPECT_EQ(calls[0].title, c.title);
+  EXPECT_EQ(calls[0].text, c.text);
+  EXPECT_EQ(t.base.opener.urls,
+            c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
+}
+
+UpdateCheckResult result(bool update, std::string latest, std::string changelog, std::string url) {
+  return {update, "1.3.5", std::move(latest), std::move(changelog), std::move(url), std::nullopt};
+}
+UpdateCheckResult failed(std::string error) {
+  return {false, "", "", "", "", std::move(error)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, TrayUpdateFlow,
+    ::testing::Values(
+        NoticeCase{"with_changelog", result(true, "1.4.0", "Faster.\nFixes.", "https://dl.example/win"),
+                   MessageKind::Info, "Update Available",
+                   "Wordloom v1.4.0 is available (you have v1.3.5).\n\nFaster.\nFixes.\n\nClick OK to open "
+                   "the download "
+                   "page.",
+                   "https://dl.example/win"},
+        NoticeCase{"without_changelog", result(true, "2", "", "https://dl.example/"), MessageKind::Info,
+                   "Update Available",
+                   "Wordloom v2 is available (you have v1.3.5).\n\nClick OK to open the download page.",
+                   "https://dl.example/"},
+        NoticeCase{"without_download_address", result(true, "2", "", ""), MessageKind::Info,
+                   "Update Available",
+                   "Wordloom v2 is available (you have v1.3.5).\n\nClick OK to open the download page.", ""},
+        NoticeCase{"download_address_that_is_not_a_web_page", result(true, "2", "", "file:///usr/bin/evil"),
+                   MessageKind::Info, "Update Available",
+                   "Wordloom v2 is available (you have v1.3.5).\n\nClick OK to open the download page.", ""},
+        NoticeCase{"up_to_date", result(false, "1.3.5", "ignored", "https://dl.example/"), MessageKind::Info,
+                   "No Updates Available", "You're on the latest version (v1.3.5).", ""},
+        NoticeCase{"failure", failed("Could not reach update server: refused"), MessageKind::Error,
+                   "Update Check Failed",
+                   "Could not check for updates:\nCould not reach update server: refused", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrayUpdateFlow, RunsAsATaskAndReportsTheEndpointsAnswer) {
+  FakeServer server;
+  server.answer_get(kPath, 200, R"({"version":"1.3.5"})");
+  testing::ScopedEnv endpoint("WORDLOOM_UPDATE_URL", server.base_url() + kPath);
+  testing::ServiceApp t;
+  tray_update_check(t.app);  // returns at once; the dialog follows from a worker
+  for (int i = 0; i < 500 && t.dialogs.calls().empty(); ++i) std::this_thread::sleep_for(10ms);
+  auto calls = t.dialogs.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].title, "No Updates Available");
+}
+
+}  // namespace
+}  // namespace wordloom
