@@ -374,7 +374,6 @@ describe(
 
     it(
       "shows the window again after presses whose modifiers were let go first",
-      { todo: "the shortcut stays 'held' when Control or Shift goes up before Space" },
       async () => {
         for (let press = 1; press <= 2; press += 1) {
           await session.switchTo(floating);

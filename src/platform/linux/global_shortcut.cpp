@@ -178,13 +178,14 @@ void GlobalShortcut::ungrab() {
 bool GlobalShortcut::handle(const XEvent& event) {
   if (keycode_ == 0 || (event.type != KeyPress && event.type != KeyRelease)) return false;
   const XKeyEvent& key = event.xkey;
-  if (static_cast<int>(key.keycode) != keycode_ || (key.state & kHotkeyModifierMask) != modifiers_ ||
-      key.window != DefaultRootWindow(key.display))
-    return false;
+  if (static_cast<int>(key.keycode) != keycode_ || key.window != DefaultRootWindow(key.display)) return false;
   if (event.type == KeyRelease) {
+    // Users often let go of Ctrl or Shift before the key itself: the release then carries other
+    // modifiers, and must still end the press or every later press would be taken for auto-repeat.
     held_ = false;
     return true;
   }
+  if ((key.state & kHotkeyModifierMask) != modifiers_) return false;
   // Auto-repeat sends more presses while the key is held (GDK asks X for detectable auto-repeat,
   // so no releases come in between): only the first one counts.
   if (held_) return true;
