@@ -150,6 +150,18 @@ TEST(Hotkey, FiresOnPressOnlyAlsoWithNumLock) {
   }
 }
 
+TEST(Hotkey, WorksAgainWhenTheModifiersAreLetGoFirst) {
+  RunningApp r;
+  ASSERT_TRUE(r.tray);
+  for (bool shown : {true, false, true}) {
+    r.x.press_chord(kDefaultHotkey);
+    r.x.key(XK_Control_L, false);  // Ctrl and Shift up before the space bar
+    r.x.key(XK_Shift_L, false);
+    r.x.key(XK_space, false);
+    EXPECT_TRUE(wait_until([&] { return r.floating_shown() == shown; }, 10s)) << (shown ? "shown" : "hidden");
+  }
+}
+
 TEST(Hotkey, ACombinationTakenByAnotherProgramLeavesTheAppRunningWithout) {
   XSession other;
   ASSERT_TRUE(other.grab_key(XK_k, ControlMask | Mod1Mask));

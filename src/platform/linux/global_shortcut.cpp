@@ -17,6 +17,8 @@ namespace wordloom::gtk {
 namespace {
 
 constexpr unsigned kHotkeyModifierMask = ControlMask | ShiftMask | Mod1Mask | Mod4Mask;
+// Longer than any keyboard's auto-repeat interval (typically 25-100 ms after the first delay).
+constexpr unsigned long kRepeatGapMs = 500;
 
 Display* x_display() {
   GdkDisplay* display = gdk_display_get_default();
@@ -187,10 +189,12 @@ bool GlobalShortcut::handle(const XEvent& event) {
   }
   if ((key.state & kHotkeyModifierMask) != modifiers_) return false;
   // Auto-repeat sends more presses while the key is held (GDK asks X for detectable auto-repeat,
-  // so no releases come in between): only the first one counts.
-  if (held_) return true;
+  // so no releases come in between): only the first one counts. Repeats follow each other closely;
+  // a press long after the last one is a new press even if its release never reached us.
+  const bool repeat = held_ && key.time - last_press_time_ < kRepeatGapMs;
   held_ = true;
-  if (on_press_) on_press_();
+  last_press_time_ = key.time;
+  if (!repeat && on_press_) on_press_();
   return true;
 }
 

@@ -39,6 +39,7 @@ class GlobalShortcut final : public Shortcut {
   int keycode_ = 0;
   unsigned modifiers_ = 0;
   bool held_ = false;
+  unsigned long last_press_time_ = 0;  // X server time of the last press or repeat
 };
 
 }  // namespace wordloom::gtk
