@@ -497,7 +497,16 @@ class X11Clipboard final : public Clipboard {
     const auto deadline = Clock::now() + kAnswerLimit;
     const Atom utf8_text = connection_->atom(kUtf8Text);
     const Atom plain_text = connection_->atom("text/plain");
-    for (Atom target : {utf8_string_, utf8_text, XA_STRING}) {
+    std::vector<Atom> candidates{utf8_string_, utf8_text, XA_STRING};
+    // Ask only for the text forms the owner lists (its list is kept for a snapshot that follows):
+    // some owners answer any target with what they hold, an image for instance.
+    if (auto listed = convert(targets_, deadline); listed && listed->format == 32) {
+      std::erase_if(candidates, [&](Atom target) {
+        return std::find(listed->items.begin(), listed->items.end(), static_cast<long>(target)) ==
+               listed->items.end();
+      });
+    }
+    for (Atom target : candidates) {
       auto value = convert(target, deadline);
       if (!value || value->format != 8) continue;
       // Judge the answer by its type: some owners answer every target with what they hold.
