@@ -110,6 +110,14 @@ TEST_F(X11Clipboard, ContentsStayUntilAnotherProgramTakesTheClipboard) {
   EXPECT_TRUE(testing::eventually([&] { return clipboard->read_text() == "taken"; }));
 }
 
+TEST_F(X11Clipboard, NewContentsOfTheSameOwnerAreReadAnew) {
+  auto other_program = make_x11_clipboard();  // one owner window that copies twice
+  ASSERT_TRUE(other_program->write_text("first"));
+  EXPECT_EQ(clipboard->read_text(), "first");
+  ASSERT_TRUE(other_program->write_text("second"));
+  EXPECT_EQ(clipboard->read_text(), "second") << "no answer kept from before the owner copied again";
+}
+
 TEST_F(X11Clipboard, UsableFromManyThreadsAtOnce) {
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
