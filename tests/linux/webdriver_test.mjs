@@ -8,7 +8,7 @@
 // Runs inside scripts/with-test-session; speaks the WebDriver HTTP protocol directly.
 
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -98,6 +98,23 @@ async function check(name, body) {
 }
 
 const home = mkdtempSync(join(tmpdir(), "wordloom-webdriver-"));
+
+// The application processes of this run: the binary, with this run's private HOME.
+function appsOfThisRun() {
+  const executable = realpathSync(binary);
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
+      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
+      if (environment.includes(`HOME=${home}`)) found.push(Number(entry));
+    } catch {
+      // ended meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
 const env = {
   ...process.env,
   HOME: home,
@@ -243,20 +260,38 @@ try {
     assert.deepEqual(saved, { success: true });
     const stored = JSON.parse(readFileSync(join(home, "config", "app.wordloom.Wordloom", "wordloom-settings.json")));
     assert.equal(stored.hotkey, "Ctrl+Alt+J");
+    const floatingShown = () => {
+      try {
+        execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Wordloom$"], { stdio: "pipe" });
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    execFileSync("xdotool", ["key", "ctrl+shift+space"]);
+    await sleep(1500);
+    assert.ok(!floatingShown(), "the old hotkey is released");
     execFileSync("xdotool", ["key", "ctrl+alt+j"]);
     let shown = false;
     for (let i = 0; i < 100 && !shown; i++) {
-      try {
-        execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Wordloom$"], { stdio: "pipe" });
-        shown = true;
-      } catch {
-        await sleep(100);
-      }
+      shown = floatingShown();
+      if (!shown) await sleep(100);
     }
     assert.ok(shown, "the floating window came up on the new hotkey");
   });
+  await check("ending the session ends the application it started", async () => {
+    await driver.endSession();
+    driver.session = null;
+    let left = appsOfThisRun();
+    for (let i = 0; i < 100 && left.length; i++) {
+      await sleep(100);
+      left = appsOfThisRun();
+    }
+    assert.deepEqual(left, []);
+  });
 } finally {
   await driver.endSession().catch(() => {});
+  for (const pid of appsOfThisRun()) process.kill(pid, "SIGKILL");
   driverProcess.kill("SIGTERM");
   await new Promise((resolve) => driverProcess.once("exit", resolve));
   rmSync(home, { recursive: true, force: true });

@@ -143,6 +143,16 @@ void start_up(GApplication* application, gpointer data) {
     d.page_ready = true;
     g_application_unmark_busy(d.gapp);
   });
+  // A copy started for a WebDriver session lives as long as the session's settings window: the
+  // driver closes it when the session ends (closing the floating window only hides it). The
+  // windows of a normal copy close only through the shell.
+  if (options.automation)
+    d.web.set_close_handler([&d, application](WebKitWebView* view) {
+      if (GTK_WIDGET(view) == d.windows.view(kSettingsLabel))
+        g_application_quit(application);
+      else if (GTK_WIDGET(view) == d.windows.view(kFloatingLabel))
+        d.windows.hide(kFloatingLabel);
+    });
   d.web.set_automation_view_provider(
       [&d]() -> WebKitWebView* { return WEBKIT_WEB_VIEW(d.windows.settings_view_for_automation()); });
 

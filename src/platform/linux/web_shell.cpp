@@ -216,6 +216,10 @@ WebKitWebView* WebShell::create_view(std::string_view label, WebKitWebView* rela
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer data) {
+                     static_cast<WebShell*>(data)->on_close_requested(closing);
+                   }),
+                   this);
 
   webkit_web_view_load_uri(view, page_address(label).c_str());
   return view;

@@ -34,6 +34,10 @@ class WebShell {
     automation_view_ = std::move(provider);
   }
 
+  // Called when a page's window is asked to close (window.close(), or a WebDriver session closing
+  // its window). Main thread.
+  void set_close_handler(std::function<void(WebKitWebView*)> handler) { close_handler_ = std::move(handler); }
+
   bool automation() const { return automation_; }
   WebKitWebContext* context() const { return context_; }
 
@@ -44,6 +48,9 @@ class WebShell {
   // Signal plumbing (main thread).
   Opener& opener() { return opener_; }
   WebKitWebView* automation_view() { return automation_view_ ? automation_view_() : nullptr; }
+  void on_close_requested(WebKitWebView* view) {
+    if (close_handler_) close_handler_(view);
+  }
 
  private:
   PageBridge& bridge_;
@@ -51,6 +58,7 @@ class WebShell {
   const bool automation_;
   WebKitWebContext* context_ = nullptr;
   std::function<WebKitWebView*()> automation_view_;
+  std::function<void(WebKitWebView*)> close_handler_;
 };
 
 // Addresses a click may hand to the default handler: http, https, mailto, tel.
