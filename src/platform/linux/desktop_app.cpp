@@ -204,6 +204,11 @@ int run_desktop(int argc, char** argv) {
   XInitThreads();
   // Wordloom speaks X11; in a Wayland session XWayland serves it.
   setenv("GDK_BACKEND", "x11", 1);
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    std::fprintf(stderr, "wordloom: no X display (DISPLAY is not set); Wordloom needs X11 or XWayland\n");
+    return 1;
+  }
 
   static Options options = parse_options(argc, argv);
   g_set_prgname("wordloom");
