@@ -289,8 +289,10 @@ describe("the settings window on the real application", () => {
       browserName: "wordloom",
       "webkitgtk:browserOptions": { binary, args: ["--automation"] },
     });
+    settingsHandle = await waitFor("the settings window's page", () =>
+      session.switchToPage("#settings"),
+    );
     await waitFor("the settings page", () => session.findByText("h1", "Wordloom Settings"));
-    [settingsHandle] = await session.windowHandles();
   });
 
   step("a new custom prompt is saved at once and offered in the floating window", async () => {
@@ -317,9 +319,8 @@ describe("the settings window on the real application", () => {
       getSelection().addRange(range);`);
     xdotool("key", "ctrl+shift+space");
     await waitFor("the floating window", () => visibleWindow(FLOATING_TITLE));
-    const floatingHandle = (await session.windowHandles()).find((h) => h !== settingsHandle);
-    await session.switchTo(floatingHandle);
     try {
+      await session.switchToPage("#floating");
       await waitFor("the custom prompt's tile", () =>
         session.findByText("button", "E2E Pirate", { contains: true }),
       );

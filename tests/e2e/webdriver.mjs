@@ -87,6 +87,15 @@ export class Session {
     return this.command("POST", "/window", { handle });
   }
 
+  /** Switches to the window whose page location ends with `hash`; its handle. */
+  async switchToPage(hash) {
+    for (const handle of await this.windowHandles()) {
+      await this.switchTo(handle);
+      if ((await this.execute("return location.hash")) === hash) return handle;
+    }
+    throw new WebDriverError(404, { error: "no such window", message: `no page ${hash}` });
+  }
+
   setWindowRect(rect) {
     return this.command("POST", "/window/rect", rect);
   }

@@ -209,7 +209,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
                 aria-label="Move up"
                 disabled={index === 0}
                 onClick={() => move(index, -1)}
-                class="px-1 text-[10px] leading-none text-gray-500 hover:text-gray-900 disabled:cursor-default disabled:text-gray-300"
+                class="px-1 text-xs leading-none text-gray-500 hover:text-gray-900 disabled:cursor-default disabled:text-gray-300"
               >
                 ▲
               </button>
@@ -218,7 +218,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
                 aria-label="Move down"
                 disabled={index === prompts.length - 1}
                 onClick={() => move(index, 1)}
-                class="px-1 text-[10px] leading-none text-gray-500 hover:text-gray-900 disabled:cursor-default disabled:text-gray-300"
+                class="px-1 text-xs leading-none text-gray-500 hover:text-gray-900 disabled:cursor-default disabled:text-gray-300"
               >
                 ▼
               </button>

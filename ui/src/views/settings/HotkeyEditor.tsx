@@ -120,7 +120,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
         aria-pressed={recording}
         onClick={startRecording}
         onKeyDown={onKeyDown}
-        class={`w-full cursor-pointer rounded-lg border-2 px-4 py-3 text-center font-mono text-sm outline-none select-none ${boxColours} ${
+        class={`w-full cursor-pointer rounded-lg border-2 px-4 py-3 text-center text-base font-semibold tracking-wide outline-none select-none ${boxColours} ${
           shake ? "wdlm-shake" : ""
         }`}
       >

@@ -209,7 +209,8 @@ export function SettingsPage() {
   const { accent } = effectiveColours(workingCopy);
   const hasChanges = recordsDiffer(workingCopy, savedCopy);
   const pageStyle = {
-    "--settings-accent": accent ?? VIOLET[600],
+    // Without an accent: violet, a step lighter on the dark background.
+    "--settings-accent": accent ?? (isDark ? VIOLET[500] : VIOLET[600]),
   } as CSSProperties;
 
   return (

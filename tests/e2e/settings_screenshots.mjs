@@ -1,0 +1,201 @@
+// Screenshots of the settings window on the real application, for looking at its look: each tab
+// in light and dark mode with each colour preset, the editors' forms open, the result boxes and
+// a narrow window. Not a test; run it inside scripts/with-test-session:
+//
+//   WORDLOOM_BINARY=build/wordloom node tests/e2e/settings_screenshots.mjs <output folder>
+
+import { execFileSync, spawn } from "node:child_process";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Key, Session } from "./webdriver.mjs";
+
+const binary = process.env.WORDLOOM_BINARY;
+const driverPath = process.env.WEBKIT_WEBDRIVER || "WebKitWebDriver";
+const out = process.argv[2];
+if (!binary || !out) {
+  console.error("usage: WORDLOOM_BINARY=<wordloom> node settings_screenshots.mjs <output folder>");
+  process.exit(64);
+}
+mkdirSync(out, { recursive: true });
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const home = mkdtempSync(join(tmpdir(), "wordloom-settings-shots-"));
+const config = join(home, "config", "app.wordloom.Wordloom");
+mkdirSync(config, { recursive: true });
+writeFileSync(
+  join(config, "wordloom-settings.json"),
+  JSON.stringify({
+    hotkey: "CommandOrControl+Shift+E",
+    disabledBuiltIns: ["make-longer"],
+    customPrompts: [
+      {
+        id: "prompt-1-a",
+        label: "Pirate Speak",
+        prompt:
+          "Talk like a pirate and keep every sentence short, however long the original is: {{text}}",
+        icon: "🚀",
+        enabled: true,
+      },
+      {
+        id: "prompt-2-b",
+        label: "Make it Formal",
+        prompt: "Formal: {{text}}",
+        icon: "",
+        enabled: false,
+      },
+      {
+        id: "prompt-3-c",
+        label: "Emoji",
+        prompt: "Add emoji: {{text}}",
+        icon: "🌈",
+        enabled: true,
+      },
+    ],
+    customSearchEngines: [
+      {
+        id: "custom-1",
+        name: "DuckDuckGo",
+        url: "https://duckduckgo.com/?q={{query}}",
+        enabled: true,
+      },
+      {
+        id: "custom-2",
+        name: "A search engine with a rather long name",
+        url: "example.com/search/with/a/very/long/path/that/keeps/going?q={{query}}&lang=en",
+        enabled: false,
+      },
+    ],
+  }),
+);
+
+const updates = createServer((_request, response) => {
+  response.setHeader("Content-Type", "application/json");
+  response.end(
+    JSON.stringify({
+      version: "1.4.0",
+      changelog: "Faster paste\nNew colour presets",
+      downloads: { win_x64: "http://127.0.0.1:9/" },
+    }),
+  );
+});
+await new Promise((resolve) => updates.listen(0, "127.0.0.1", resolve));
+
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_CONFIG_HOME: join(home, "config"),
+  XDG_STATE_HOME: join(home, "state"),
+  XDG_CACHE_HOME: join(home, "cache"),
+  WORDLOOM_UPDATE_URL: `http://127.0.0.1:${updates.address().port}/`,
+};
+const port = 4400 + Math.floor(Math.random() * 500);
+const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: "ignore" });
+await sleep(1500);
+const session = await Session.start(`http://127.0.0.1:${port}`, {
+  browserName: "wordloom",
+  "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+});
+
+async function click(css, text, contains = false) {
+  await (await session.findByText(css, text, { contains })).click();
+  await sleep(250);
+}
+
+// The window as the X server shows it (WebDriver's own screenshots can stall on this view).
+const settingsWindow = () =>
+  execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Wordloom Settings$"])
+    .toString()
+    .trim()
+    .split("\n")[0];
+
+function resize(width, height) {
+  execFileSync("xdotool", [
+    "windowsize",
+    "--sync",
+    settingsWindow(),
+    String(width),
+    String(height),
+  ]);
+}
+
+async function shot(name) {
+  await sleep(500);
+  execFileSync("import", ["-window", settingsWindow(), join(out, `${name}.png`)]);
+  console.log(name);
+}
+
+try {
+  await sleep(1500);
+  await session.switchToPage("#settings");
+  resize(700, 1000);
+  await sleep(500);
+  for (const mode of ["☀️ Light", "🌙 Dark"]) {
+    const m = mode.includes("Dark") ? "dark" : "light";
+    await click("[role=tab]", "General");
+    await click("button", mode);
+    for (const preset of ["Violet", "Ocean", "Sunset"]) {
+      await click("[role=tab]", "General");
+      await click("button", preset, true);
+      await shot(`general-${m}-${preset.toLowerCase()}`);
+      await click("[role=tab]", "Prompts");
+      await shot(`prompts-${m}-${preset.toLowerCase()}`);
+      await click("[role=tab]", "Search Engines");
+      await shot(`engines-${m}-${preset.toLowerCase()}`);
+    }
+    // Forms, boxes and messages, with the last preset.
+    await click("[role=tab]", "Prompts");
+    await click("button", "+ Add Prompt");
+    await (await session.find("[aria-label='Choose icon']")).click();
+    await shot(`prompts-${m}-form`);
+    await click("[role=tab]", "Search Engines");
+    await click("button", "+ Add Engine");
+    await (await session.findByText("button", "Edit")).click();
+    await shot(`engines-${m}-forms`);
+    await click("[role=tab]", "General");
+    await click("button", "Or record a custom hotkey...");
+    const recorder = await session.find("[aria-label='Hotkey recorder']");
+    await recorder.click();
+    await session.keys("a");
+    await (await session.find("input[type=checkbox]")).click();
+    await click("button", "🔄 Check for Updates");
+    await sleep(1500);
+    await session.execute("document.querySelector('main').scrollTo(0, 0)");
+    await shot(`general-${m}-messages`);
+    await session.execute("document.querySelector('main').scrollTo(0, 10000)");
+    await shot(`general-${m}-update`);
+    await session.keys(Key.CONTROL, "q");
+  }
+  resize(560, 620);
+  await shot("narrow-dark");
+  await click("button", "☀️ Light");
+  await shot("narrow-light");
+} finally {
+  await session.quit();
+  driver.kill();
+  // The application stays in the tray after the session: stop the one started for this run.
+  const executable = realpathSync(binary);
+  for (const entry of readdirSync("/proc").filter((e) => /^\d+$/.test(e))) {
+    try {
+      if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
+      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${home}`)) {
+        process.kill(Number(entry), "SIGTERM");
+      }
+    } catch {
+      // ended meanwhile
+    }
+  }
+  updates.closeAllConnections();
+  updates.close();
+  await sleep(500);
+  rmSync(home, { recursive: true, force: true });
+}
