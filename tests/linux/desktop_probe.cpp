@@ -94,28 +94,33 @@ double cpu_ms_of_tree(pid_t root, json* parts = nullptr) {
   return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Total proportional set size in MiB, and the parts by process name.
+// Memory of the tree in MiB: total PSS (what the processes cost the machine, shared pages split
+// among their users), its anonymous and file-backed parts, the private (unshared) total, and PSS
+// by process name.
 json pss_of_tree(pid_t root) {
-  double total_kib = 0;
+  std::map<std::string, double> total_kib;
   json parts = json::object();
   for (pid_t pid : process_tree(root)) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string key;
-    double kib = 0;
+    std::map<std::string, double> kib;
     while (rollup >> key) {
-      if (key == "Pss:") {
-        rollup >> kib;
-        break;
-      }
+      double value = 0;
+      if (key.back() == ':' && (rollup >> value)) kib[key] = value;
       rollup.ignore(4096, '\n');
     }
     std::ifstream comm_file("/proc/" + std::to_string(pid) + "/comm");
     std::string comm;
     std::getline(comm_file, comm);
-    total_kib += kib;
-    parts[comm] = parts.value(comm, 0.0) + kib / 1024;
+    for (const char* field : {"Pss:", "Pss_Anon:", "Pss_File:", "Private_Clean:", "Private_Dirty:"})
+      total_kib[field] += kib[field];
+    parts[comm] = parts.value(comm, 0.0) + kib["Pss:"] / 1024;
   }
-  return {{"total_mib", total_kib / 1024}, {"by_process_mib", parts}};
+  return {{"total_mib", total_kib["Pss:"] / 1024},
+          {"anonymous_mib", total_kib["Pss_Anon:"] / 1024},
+          {"file_mib", total_kib["Pss_File:"] / 1024},
+          {"private_mib", (total_kib["Private_Clean:"] + total_kib["Private_Dirty:"]) / 1024},
+          {"by_process_mib", parts}};
 }
 
 // The machine's 1-minute load average: the figures mean little on a busy machine.
