@@ -17,9 +17,11 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
-#include "multi_search.h"
+#include "text_hash.h"
 #include "unicode_text.h"
 
 namespace wordloom {
@@ -253,8 +255,10 @@ std::vector<LinkReference> find_colon_form(std::string_view text) {
     const std::size_t start = std::min(quote, word);
     if (start == npos) break;
     if (matcher.match(start)) {
-      Span label = matcher.group(1).first != kUnset ? matcher.group(1) : matcher.group(2);
-      found.push_back({matcher.group(0).first, matcher.group(0).second,
+      const bool quoted = matcher.group(1).first != kUnset;
+      const Span label = quoted ? matcher.group(1) : matcher.group(2);
+      const std::size_t colon = quoted ? label.second + 1 : label.second;
+      found.push_back({matcher.group(0).first, matcher.group(0).second, colon,
                        limit_label_words(trim_white_space(piece(text, label))),
                        clean_url(piece(text, matcher.group(3)))});
       pos = matcher.group(0).second;
@@ -285,7 +289,7 @@ std::vector<LinkReference> find_parenthesis_form(std::string_view text) {
     if (text[end] == '(') {
       const std::size_t letter = first_letter(text, begin, end - 1);
       if (letter != std::string_view::npos && matcher.match(letter)) {
-        found.push_back({matcher.group(0).first, matcher.group(0).second,
+        found.push_back({matcher.group(0).first, matcher.group(0).second, matcher.group(2).first - 1,
                          std::string(trim_white_space(piece(text, matcher.group(1)))),
                          clean_url(piece(text, matcher.group(2)))});
         pos = matcher.group(0).second;
@@ -300,20 +304,209 @@ std::vector<LinkReference> find_parenthesis_form(std::string_view text) {
 // Each distinct reference text with what replaces it; the first record of a text wins.
 struct Replacement {
   std::string_view matched;
-  std::string anchor;
-  std::string plain;
+  std::size_t pivot;  // offset of the ":" or "(" closing the label within `matched`
+  const LinkReference* reference;
 };
 
 std::vector<Replacement> distinct_replacements(std::string_view text,
                                                const std::vector<LinkReference>& records) {
   std::vector<Replacement> out;
-  std::map<std::string_view, std::size_t> seen;
+  std::unordered_map<std::string_view, std::size_t> seen;
+  seen.reserve(records.size());
   for (const LinkReference& f : records) {
     std::string_view matched = text.substr(f.begin, f.end - f.begin);
     if (!seen.emplace(matched, out.size()).second) continue;
-    out.push_back({matched, "<a href=\"" + escape_html(f.url) + "\">" + escape_html(f.label) + "</a>",
-                   f.label + " (" + f.url + ")"});
+    out.push_back({matched, f.pivot - f.begin, &f});
   }
+  return out;
+}
+
+// Every place where each reference's text occurs, in increasing order per reference.
+//
+// Such a place must look like a reference itself: its ":" or "(" closes a run of word/space
+// characters (or, for a quoted label, follows a closing quote) at the same offset from its start.
+// So the only places worth checking are the letters (and quotes) in front of each such ":" or "(";
+// walking each run once from its end with a rolling hash of the label finds every candidate whose
+// label part equals some reference's. Among the references with that label part, the candidate's
+// whole text is then looked up by its hash (one lookup per distinct length) and confirmed. Time
+// stays linear in the text, however many references there are.
+// A flat hash table from 64-bit keys (already well mixed) to 32-bit values, several values per
+// key allowed. Sized once for the number of values it will hold.
+constexpr std::uint32_t kNoGroup = 0xFFFFFFFFu;
+
+class FlatIndex {
+ public:
+  explicit FlatIndex(std::size_t values) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * values + 2) capacity *= 2;
+    slots_.assign(capacity, {0, kEmpty});
+    mask_ = capacity - 1;
+  }
+  void insert(std::uint64_t key, std::uint32_t value) {
+    std::size_t i = slot(key);
+    while (slots_[i].value != kEmpty) i = (i + 1) & mask_;
+    slots_[i] = {key, value};
+  }
+  template <class Found>
+  void for_each(std::uint64_t key, Found&& found) const {
+    for (std::size_t i = slot(key); slots_[i].value != kEmpty; i = (i + 1) & mask_) {
+      if (slots_[i].key == key) found(slots_[i].value);
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::size_t slot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask_;
+  }
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t value;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// Where each reference's text occurs: starts[offsets[i] .. offsets[i + 1]) for reference i, in
+// increasing order.
+struct Occurrences {
+  std::vector<std::size_t> offsets;
+  std::vector<std::size_t> starts;
+};
+
+Occurrences find_occurrences(std::string_view text, const std::vector<Replacement>& replacements) {
+  constexpr std::size_t kCompareLimit = 4096;  // longer texts are compared by their hashes only
+  const TextHash hash;
+  const auto count = static_cast<std::uint32_t>(replacements.size());
+
+  // References grouped by their label part (up to the ":" or "("); per group, the distinct lengths
+  // of the whole texts; and every reference by group, length and whole hash.
+  struct Group {
+    HashPair head;
+    std::uint32_t first_length = 0, end_length = 0;  // into `lengths`
+  };
+  struct Length {
+    std::uint32_t group;
+    std::size_t bytes;
+    HashPair shift;  // B^bytes
+  };
+  auto head_key = [](char pivot, std::size_t offset, HashPair head) {
+    return head.a ^ (offset * 0xD6E8FEB86659FD93ULL) ^ (pivot == '(' ? 0xC2B2AE3D27D4EB4FULL : 0);
+  };
+  auto whole_key = [](std::uint32_t group, HashPair whole, std::size_t bytes) {
+    return whole.a ^ (bytes * 0xD6E8FEB86659FD93ULL) ^ (group * 0xA0761D6478BD642FULL);
+  };
+
+  std::vector<Group> groups;
+  std::vector<std::uint32_t> group_of(count);
+  std::vector<HashPair> whole(count);
+  FlatIndex by_head(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Replacement& r = replacements[i];
+    const HashPair head = hash.of(r.matched.substr(0, r.pivot + 1));
+    const std::uint64_t key = head_key(r.matched[r.pivot], r.pivot, head);
+    std::uint32_t known = kNoGroup;
+    by_head.for_each(key, [&](std::uint32_t g) {
+      if (groups[g].head == head) known = g;
+    });
+    if (known == kNoGroup) {
+      known = static_cast<std::uint32_t>(groups.size());
+      groups.push_back({head});
+      by_head.insert(key, known);
+    }
+    group_of[i] = known;
+    whole[i] = hash.of(r.matched);
+  }
+  std::vector<Length> lengths;
+  lengths.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i)
+    lengths.push_back({group_of[i], replacements[i].matched.size(), {}});
+  std::sort(lengths.begin(), lengths.end(), [](const Length& x, const Length& y) {
+    return std::tie(x.group, x.bytes) < std::tie(y.group, y.bytes);
+  });
+  lengths.erase(
+      std::unique(lengths.begin(), lengths.end(),
+                  [](const Length& x, const Length& y) { return x.group == y.group && x.bytes == y.bytes; }),
+      lengths.end());
+  for (std::uint32_t l = 0; l < lengths.size(); ++l) {
+    lengths[l].shift = hash.power(lengths[l].bytes);
+    Group& group = groups[lengths[l].group];
+    if (group.end_length == 0) group.first_length = l;
+    group.end_length = l + 1;
+  }
+  FlatIndex by_whole(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    by_whole.insert(whole_key(group_of[i], whole[i], replacements[i].matched.size()), i);
+  }
+
+  std::optional<TextHash::Index> index;                      // built at the first candidate worth a look
+  std::vector<std::pair<std::uint32_t, std::size_t>> found;  // (reference, start)
+  auto consider = [&](std::size_t start, std::size_t pivot, HashPair head) {
+    by_head.for_each(head_key(text[pivot], pivot - start, head), [&](std::uint32_t g) {
+      const Group& group = groups[g];
+      if (group.head != head) return;
+      for (std::uint32_t l = group.first_length; l < group.end_length; ++l) {
+        const Length& length = lengths[l];
+        if (start + length.bytes > text.size()) continue;
+        HashPair here;
+        if (length.bytes <= kCompareLimit) {
+          here = hash.of(text.substr(start, length.bytes));
+        } else {
+          if (!index) index.emplace(hash, text);
+          here = index->range(start, start + length.bytes, length.shift);
+        }
+        by_whole.for_each(whole_key(g, here, length.bytes), [&](std::uint32_t i) {
+          const Replacement& r = replacements[i];
+          if (whole[i] != here || group_of[i] != g || r.matched.size() != length.bytes) return;
+          if (r.pivot != pivot - start) return;
+          if (r.matched.size() <= kCompareLimit && text.compare(start, r.matched.size(), r.matched) != 0)
+            return;
+          found.emplace_back(i, start);
+        });
+      }
+    });
+  };
+
+  // Unquoted labels: the letters of a run of word/space characters ending at ":" or "(".
+  Matcher runs(patterns().label_run, text);
+  for (std::size_t pos = 0; pos < text.size() && runs.match(pos);) {
+    const auto [begin, end] = runs.group(0);
+    if (end >= text.size()) break;
+    const char pivot = text[end];
+    if (pivot == ':' || pivot == '(') {
+      const std::size_t lowest = pivot == ':' ? back_characters(text, end, kColonLabelChars, begin) : begin;
+      HashPair power = hash.one();
+      HashPair head = hash.prepend(static_cast<unsigned char>(pivot), HashPair{}, power);
+      for (std::size_t at = end; at-- > lowest;) {
+        head = hash.prepend(static_cast<unsigned char>(text[at]), head, power);
+        if (at + 1 < end && is_ascii_letter(text[at])) consider(at, end, head);
+      }
+    }
+    pos = end;
+  }
+
+  // Quoted labels: the opening quote, 1 to 60 characters before a closing quote and ":".
+  for (std::size_t colon = text.find(':'); colon != std::string_view::npos;
+       colon = text.find(':', colon + 1)) {
+    if (colon < 2 || text[colon - 1] != '"') continue;
+    std::size_t characters = 0;
+    for (std::size_t at = colon - 1; at-- > 0;) {
+      if (text[at] == '"') {
+        if (characters >= 1) consider(at, colon, hash.of(text.substr(at, colon - at + 1)));
+        break;
+      }
+      if (!is_continuation_byte(text[at]) && ++characters > 60) break;
+    }
+  }
+
+  // Grouped by reference, keeping the order found (increasing per reference).
+  Occurrences out;
+  out.offsets.assign(count + 1, 0);
+  for (const auto& [i, start] : found) ++out.offsets[i + 1];
+  for (std::uint32_t i = 0; i < count; ++i) out.offsets[i + 1] += out.offsets[i];
+  out.starts.resize(found.size());
+  std::vector<std::size_t> next(out.offsets.begin(), out.offsets.end() - 1);
+  for (const auto& [i, start] : found) out.starts[next[i]++] = start;
   return out;
 }
 
@@ -321,14 +514,7 @@ std::vector<Replacement> distinct_replacements(std::string_view text,
 // except where an earlier reference's replacement already covers that text.
 std::vector<std::pair<Span, std::size_t>> choose_places(std::string_view text,
                                                         const std::vector<Replacement>& replacements) {
-  std::vector<std::string_view> phrases;
-  phrases.reserve(replacements.size());
-  for (const auto& r : replacements) phrases.push_back(r.matched);
-
-  std::vector<std::vector<std::size_t>> starts(replacements.size());
-  MultiSearch(phrases).for_each_match(text, [&](std::size_t index, std::size_t end) {
-    starts[index].push_back(end - phrases[index].size());
-  });
+  const Occurrences occurrences = find_occurrences(text, replacements);
 
   std::map<std::size_t, std::size_t> taken;  // begin -> end of places already replaced
   auto overlaps_taken = [&](std::size_t begin, std::size_t end) {
@@ -342,8 +528,9 @@ std::vector<std::pair<Span, std::size_t>> choose_places(std::string_view text,
   for (std::size_t index = 0; index < replacements.size(); ++index) {
     std::size_t free_from = 0;  // left-to-right, non-overlapping occurrences of this phrase
     std::vector<Span> chosen;
-    for (std::size_t begin : starts[index]) {
-      const std::size_t end = begin + phrases[index].size();
+    for (std::size_t k = occurrences.offsets[index]; k < occurrences.offsets[index + 1]; ++k) {
+      const std::size_t begin = occurrences.starts[k];
+      const std::size_t end = begin + replacements[index].matched.size();
       if (begin < free_from || overlaps_taken(begin, end)) continue;
       chosen.push_back({begin, end});
       free_from = end;
@@ -358,27 +545,23 @@ std::vector<std::pair<Span, std::size_t>> choose_places(std::string_view text,
 }
 
 // The HTML body: lines trimmed, blank ones dropped, joined by "<br>" and a line feed.
-std::string html_body(std::string_view copy) {
-  std::string body;
+void append_html_body(std::string& out, std::string_view copy) {
+  bool first = true;
   std::size_t start = 0;
   while (start <= copy.size()) {
     std::size_t end = copy.find('\n', start);
     if (end == std::string_view::npos) end = copy.size();
     std::string_view line = trim_white_space(copy.substr(start, end - start));
     if (!line.empty()) {
-      if (!body.empty()) body += "<br>\n";
-      body.append(line);
+      if (!first) out += "<br>\n";
+      out.append(line);
+      first = false;
     }
     start = end + 1;
   }
-  return body;
 }
 
-}  // namespace
-
-std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void append_escaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '<':
@@ -397,6 +580,14 @@ std::string escape_html(std::string_view text) {
         out += c;
     }
   }
+}
+
+}  // namespace
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text);
   return out;
 }
 
@@ -440,20 +631,30 @@ LinkExtraction extract_links(std::string_view input) {
 
   std::string plain, html_copy;
   plain.reserve(input.size() + input.size() / 4);
-  html_copy.reserve(input.size() + input.size() / 2);
+  html_copy.reserve(input.size() + input.size() / 4);
   std::size_t at = 0;
   for (const auto& [span, index] : places) {
-    plain.append(input.substr(at, span.first - at));
-    html_copy += escape_html(input.substr(at, span.first - at));
-    plain += replacements[index].plain;
-    html_copy += replacements[index].anchor;
+    const LinkReference& link = *replacements[index].reference;
+    plain.append(input.substr(at, span.first - at))
+        .append(link.label)
+        .append(" (")
+        .append(link.url)
+        .append(")");
+    append_escaped(html_copy, input.substr(at, span.first - at));
+    html_copy += "<a href=\"";
+    append_escaped(html_copy, link.url);
+    html_copy += "\">";
+    append_escaped(html_copy, link.label);
+    html_copy += "</a>";
     at = span.second;
   }
   plain.append(input.substr(at));
-  html_copy += escape_html(input.substr(at));
+  append_escaped(html_copy, input.substr(at));
 
-  std::string html = "<!DOCTYPE html>\n<html>\n<head><meta charset=\"UTF-8\"></head>\n<body>\n";
-  html += html_body(html_copy);
+  std::string html;
+  html.reserve(html_copy.size() + 128);
+  html += "<!DOCTYPE html>\n<html>\n<head><meta charset=\"UTF-8\"></head>\n<body>\n";
+  append_html_body(html, html_copy);
   html += "\n</body>\n</html>";
   return {std::move(plain), std::move(html), std::nullopt};
 }

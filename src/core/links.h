@@ -31,6 +31,7 @@ LinkExtraction extract_links(std::string_view text);
 struct LinkReference {
   std::size_t begin = 0;
   std::size_t end = 0;
+  std::size_t pivot = 0;  // the ":" or "(" that closes the label
   std::string label;
   std::string url;
   bool operator==(const LinkReference&) const = default;

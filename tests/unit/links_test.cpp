@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"same_reference_twice", "Docs: a.com, Docs: a.com",
                  "Docs (https://a.com), Docs (https://a.com)",
                  "<a href=\"https://a.com\">Docs</a>, <a href=\"https://a.com\">Docs</a>"},
+        LinkCase{"earlier_reference_inside_a_later_one", "Docs: a.com then Docs: a.com/page",
+                 "Docs (https://a.com) then Docs (https://a.com)/page",
+                 "<a href=\"https://a.com\">Docs</a> then <a href=\"https://a.com\">Docs</a>/page"},
         LinkCase{"blank_lines_and_indentation", "Intro.\n\n    Docs: a.com  \n",
                  "Intro.\n\n    Docs (https://a.com)  \n", "Intro.<br>\n<a href=\"https://a.com\">Docs</a>"},
         LinkCase{"label_runs_over_a_line_feed", "  Intro\n\n    Docs: a.com",
@@ -238,7 +241,7 @@ TEST(ExtractLinks, ScanFindsWhatAPlainSearchFinds) {
 TEST(ExtractLinks, OnePassReplacementMatchesStepByStepReplacement) {
   const std::vector<std::string> tokens = {
       "Docs",      "team",           "x",      " ", "\n",    ":", ": ", "(", ")", ".", ",", "a.com",
-      "www.b.org", "http://c.net/p", "\u00e9", "!", "\n\n  "};
+      "www.b.org", "http://c.net/p", "/q", "\u00e9", "!", "\n\n  "};
   std::mt19937 rng(7);
   for (int round = 0; round < 2000; ++round) {
     const std::string text = random_text(rng, tokens, 4 + round % 40);
