@@ -136,12 +136,14 @@ void start_up(GApplication* application, gpointer data) {
   register_commands(d.table, d.app);
   d.windows.set_floating_focus_lost_handler([&d] { on_floating_focus_lost(d.app); });
   // Busy until the floating page is ready to show a capture: its view listens for "show-floating".
-  g_application_mark_busy(application);
-  d.bridge.set_listen_observer([&d](WebKitWebView* view, std::string_view event) {
+  // (Only with a session bus: that is where the state is published.)
+  const bool publish_busy = g_application_get_dbus_connection(application) != nullptr;
+  if (publish_busy) g_application_mark_busy(application);
+  d.bridge.set_listen_observer([&d, publish_busy](WebKitWebView* view, std::string_view event) {
     if (d.page_ready || event != "show-floating" || GTK_WIDGET(view) != d.windows.view(kFloatingLabel))
       return;
     d.page_ready = true;
-    g_application_unmark_busy(d.gapp);
+    if (publish_busy) g_application_unmark_busy(d.gapp);
   });
   // A copy started for a WebDriver session lives as long as the session's settings window: the
   // driver closes it when the session ends (closing the floating window only hides it). The
