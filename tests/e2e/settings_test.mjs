@@ -190,11 +190,6 @@ let driverProcess = null;
 let session = null;
 let settingsHandle = null;
 
-/** A step that still runs and reports, but whose failure does not fail the suite. */
-function knownFaultStep(name, body) {
-  it(name, { todo: "second hotkey press re-shows the window after the focus-loss rule hid it" }, body);
-}
-
 /** One step; with WORDLOOM_E2E_ARTIFACTS set, a failed step leaves a screenshot of the page there. */
 function step(name, body) {
   it(name, async () => {
@@ -329,16 +324,16 @@ describe("the settings window on the real application", () => {
       await waitFor("the custom prompt's tile", () =>
         session.findByText("button", "E2E Pirate", { contains: true }),
       );
+      // Closed from its own page: switching the session back activates the settings window, and
+      // the floating window may or may not have lost the focus by the time a hotkey would arrive.
+      await session.keys(Key.ESCAPE);
+      await waitFor("the floating window to hide", () => !visibleWindow(FLOATING_TITLE));
     } finally {
       await session.switchTo(settingsHandle);
     }
-    xdotool("key", "ctrl+shift+space");
-    await waitFor("the floating window to hide", () => !visibleWindow(FLOATING_TITLE));
   });
 
-  // Known fault: the hotkey's key grab moves the focus off the floating window, whose focus-loss
-  // rule hides it first, so the second press shows it again instead of hiding it.
-  knownFaultStep("a recorded hotkey replaces the old one once saved", async () => {
+  step("a recorded hotkey replaces the old one once saved", async () => {
     await openTab(session, "General");
     const recorder = await session.find("[aria-label='Hotkey recorder']");
     await recorder.click();

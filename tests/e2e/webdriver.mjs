@@ -148,6 +148,7 @@ export const Key = Object.freeze({
   ALT: "\uE00A",
   SPACE: "\uE00D",
   ENTER: "\uE007",
+  ESCAPE: "\uE00C",
 });
 
 async function request(base, method, path, body) {

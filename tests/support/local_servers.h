@@ -40,6 +40,9 @@ class FakeServer {
 
   FakeServer() {
     server_.set_keep_alive_max_count(1000000);  // never close a kept-alive connection
+    // Without it, a response written in two pieces waits for the client's delayed acknowledgement
+    // (about 40 ms) on a kept-alive connection.
+    server_.set_tcp_nodelay(true);
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("test server could not bind");
     thread_ = std::thread([this] { server_.listen_after_bind(); });

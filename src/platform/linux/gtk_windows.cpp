@@ -39,6 +39,14 @@ cairo_region_t* rounded_region(int width, int height, int radius) {
   return region;
 }
 
+// Sees each X event of the floating window before GTK translates it: a focus loss whose mode
+// says a keyboard grab caused it is remembered for the focus-out handler that follows.
+GdkFilterReturn note_focus_mode(GdkXEvent* native, GdkEvent*, gpointer data) {
+  const auto* event = static_cast<const XEvent*>(native);
+  if (event->type == FocusOut) self_of(data)->note_focus_out_by_grab(event->xfocus.mode == NotifyGrab);
+  return GDK_FILTER_CONTINUE;
+}
+
 // True while one of Wordloom's own dialogs for `window` is up (the page's alert or confirm).
 bool has_visible_transient(GtkWidget* window) {
   GList* toplevels = gtk_window_list_toplevels();
@@ -125,7 +133,10 @@ bool GtkWindows::build_floating() {
   }
 
   floating_ = w;
-  floating_view_ = GTK_WIDGET(web_.create_view(kFloatingLabel, nullptr, floating_transparent_));
+  // A floating window built again while the settings window is open shares the settings page's
+  // web process.
+  auto* related = settings_view_ ? WEBKIT_WEB_VIEW(settings_view_) : nullptr;
+  floating_view_ = GTK_WIDGET(web_.create_view(kFloatingLabel, related, floating_transparent_));
   gtk_container_add(GTK_CONTAINER(w), floating_view_);
   gtk_widget_show(floating_view_);
 
@@ -152,6 +163,9 @@ bool GtkWindows::build_floating() {
                           }),
                           w, G_CONNECT_SWAPPED);
   gtk_widget_realize(w);
+  if (GdkWindow* gdk_window = gtk_widget_get_window(w); GDK_IS_X11_WINDOW(gdk_window)) {
+    gdk_window_add_filter(gdk_window, note_focus_mode, this);
+  }
   update_floating_shape();
   return true;
 }
@@ -195,6 +209,9 @@ void GtkWindows::on_destroyed(GtkWidget* window) {
 }
 
 void GtkWindows::on_floating_focus_out() {
+  // A keyboard grab (Wordloom's own hotkey among them) takes the focus only while a key is held;
+  // hiding here would make the hotkey's second press show the window again instead of hiding it.
+  if (focus_out_by_grab_) return;
   if (!floating_ || has_visible_transient(floating_)) return;
   if (focus_lost_) focus_lost_();
 }
