@@ -173,6 +173,26 @@ TEST_F(WebShellTest, ConcurrentCallsGetTheirOwnAnswers) {
   EXPECT_NE(answers["unknown"], "answered");
 }
 
+TEST_F(WebShellTest, MalformedBridgeMessagesAreAnsweredWithAnError) {
+  // Each is rejected with a message; the process and the bridge carry on.
+  json outcomes = run_script(view(kFloatingLabel), R"(
+    const post = (message) =>
+      window.webkit.messageHandlers.wordloom.postMessage(message).then(() => "answered", (e) => e.message);
+    return [
+      await post("just text"),
+      await post({ type: 5 }),
+      await post({ type: "listen", event: { name: "x" } }),
+      await post({ type: "invoke", command: 7 }),
+      await post({ type: "teleport" }),
+    ];)");
+  ASSERT_EQ(outcomes.size(), 5u);
+  for (const auto& outcome : outcomes) EXPECT_NE(outcome, "answered") << outcome;
+  EXPECT_EQ(outcomes[4], "unknown bridge message \"teleport\"");
+  EXPECT_EQ(run_script(view(kFloatingLabel), R"(
+    return window.webkit.messageHandlers.wordloom.postMessage({ type: "invoke", command: "echo", args: { value: 3 } });)"),
+            "3");
+}
+
 TEST_F(WebShellTest, ConfirmIsANativeDialogAnsweredLater) {
   struct Case {
     int response;
@@ -274,6 +294,67 @@ TEST_F(WebShellTest, LinksKeepToTheirRules) {
     }
   }
   EXPECT_EQ(webkit_web_view_get_uri(view(kSettingsLabel)), std::string("wordloom://app/index.html#settings"));
+}
+
+// Drags with the real pointer from `from` (root coordinates) by `by`, in small steps.
+void drag_pointer(GdkPoint from, GdkPoint by) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  XTestFakeMotionEvent(display, -1, from.x, from.y, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XFlush(display);
+  pump_until([] { return false; }, 150ms);
+  for (int step = 1; step <= 10; ++step) {
+    XTestFakeMotionEvent(display, -1, from.x + by.x * step / 10, from.y + by.y * step / 10, CurrentTime);
+    XFlush(display);
+    pump_until([] { return false; }, 20ms);
+  }
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+  pump_until([] { return false; }, 300ms);
+}
+
+TEST_F(WebShellTest, FloatingWindowMovesByItsHeaderOnly) {
+  struct Case {
+    const char* where;
+    const char* point_script;  // the press point inside the page, as [x, y]
+    bool moves;
+  };
+  const Case cases[] = {
+      {"the header's title", R"(
+        const r = [...document.querySelectorAll("[data-drag-region] span")].find((s) => s.textContent === "Wordloom")
+          .getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2];)",
+       true},
+      {"a header button", R"(
+        const r = document.querySelector("[data-drag-region] button").getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2];)",
+       false},
+      {"below the header", R"(
+        const r = document.querySelector("[data-drag-region]").getBoundingClientRect();
+        return [r.left + 20, r.bottom + 60];)",
+       false},
+  };
+  GtkWidget* floating = windows.window(kFloatingLabel);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    windows.set_position(kFloatingLabel, {200, 150});
+    windows.show(kFloatingLabel);
+    windows.focus(kFloatingLabel);
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(GTK_WINDOW(floating)); }));
+    pump_until([] { return false; }, 200ms);
+    const json point = run_script(view(kFloatingLabel), c.point_script);
+    ASSERT_TRUE(point.is_array()) << point;
+    int left = 0, top = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view(kFloatingLabel))), &left, &top);
+    drag_pointer({left + point[0].get<int>(), top + point[1].get<int>()}, {120, 80});
+    int moved_left = 0, moved_top = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view(kFloatingLabel))), &moved_left, &moved_top);
+    if (c.moves) {
+      EXPECT_EQ(std::pair(moved_left - left, moved_top - top), std::pair(120, 80));
+    } else {
+      EXPECT_EQ(std::pair(moved_left, moved_top), std::pair(left, top));
+    }
+  }
 }
 
 TEST(PageScheme, ServesByKindAndKeepsToItsOrigin) {

@@ -32,6 +32,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   return TRUE;
 }
 
+// A member the page must send as text; anything else (absent, a number, an object) reads as empty
+// so a malformed message is answered with an error instead of throwing.
+std::string text_member(const json& message, const char* key) {
+  auto member = message.find(key);
+  return member != message.end() && member->is_string() ? member->get<std::string>() : std::string();
+}
+
 }  // namespace
 
 std::string answer_text(const json& value) {
@@ -64,7 +71,7 @@ void PageBridge::forget(WebKitWebView* view) {
 void PageBridge::on_message(Attachment& from, const json& message, void* reply_handle, void* context_handle) {
   auto* reply = static_cast<WebKitScriptMessageReply*>(reply_handle);
   auto* context = static_cast<JSCContext*>(context_handle);
-  const std::string type = message.value("type", "");
+  const std::string type = text_member(message, "type");
 
   if (type == "invoke") {
     auto command = message.find("command");
@@ -94,7 +101,7 @@ void PageBridge::on_message(Attachment& from, const json& message, void* reply_h
   }
 
   auto page = pages_.find(from.view);
-  const std::string event = message.value("event", "");
+  const std::string event = text_member(message, "event");
   if (type == "listen" && page != pages_.end() && !event.empty()) {
     const std::uint64_t id = next_listener_id_++;
     page->second.listeners[event].insert(id);

@@ -7,6 +7,7 @@
 
 #include "build_config.h"
 #include "page_scheme.h"
+#include "window_drag.h"
 
 namespace wordloom::gtk {
 
@@ -212,6 +213,7 @@ WebKitWebView* WebShell::create_view(std::string_view label, WebKitWebView* rela
     webkit_web_view_set_background_color(view, &clear);
   }
   bridge_.attach(view, manager);
+  enable_window_drag(view, manager);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), this);
