@@ -1,7 +1,15 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/preact";
-import { afterEach } from "vitest";
+import { afterAll, afterEach, vi } from "vitest";
 
 afterEach(() => {
   cleanup();
+});
+
+// Preact runs effects after the next frame, with a 35 ms timer as the fallback. Let those timers
+// fire before the test file's document is torn down; one firing afterwards finds no
+// cancelAnimationFrame and fails the run.
+afterAll(async () => {
+  vi.useRealTimers();
+  await new Promise((resolve) => setTimeout(resolve, 60));
 });
