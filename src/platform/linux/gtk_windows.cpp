@@ -43,7 +43,8 @@ cairo_region_t* rounded_region(int width, int height, int radius) {
 // says a keyboard grab caused it is remembered for the focus-out handler that follows.
 GdkFilterReturn note_focus_mode(GdkXEvent* native, GdkEvent*, gpointer data) {
   const auto* event = static_cast<const XEvent*>(native);
-  if (event->type == FocusOut) self_of(data)->note_focus_out_by_grab(event->xfocus.mode == NotifyGrab);
+  if (event->type == FocusOut || event->type == FocusIn)
+    self_of(data)->note_focus_out_by_grab(event->type == FocusOut && event->xfocus.mode == NotifyGrab);
   return GDK_FILTER_CONTINUE;
 }
 
