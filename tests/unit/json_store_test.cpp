@@ -1,13 +1,11 @@
 // The key/value JSON store: shared copies, autosave, atomic and private writes, unreadable files kept.
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include <chrono>
 #include <thread>
 
+#include "file_size_limit.h"
 #include "json_store.h"
 #include "test_app.h"
 
@@ -15,6 +13,7 @@ namespace wordloom {
 namespace {
 
 using nlohmann::json;
+using testing::FileSizeLimit;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -87,26 +86,6 @@ TEST(JsonStore, FileAndFolderArePrivate) {
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
-
-// Makes every write beyond `bytes` fail (EFBIG) while alive: a full disk, also for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previous_handler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previous_handler_)(int);
-};
 
 TEST(JsonStore, FailedSaveLeavesThePreviousFileIntact) {
   TempDir dir;

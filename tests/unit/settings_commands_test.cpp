@@ -1,5 +1,6 @@
 // get_settings / save_settings: the record's types and defaults, what a save copies, the hotkey rule.
 
+#include "file_size_limit.h"
 #include "settings_model.h"
 #include "test_app.h"
 
@@ -164,6 +165,24 @@ TEST(SaveSettings, HotkeyThatCannotBeRegisteredIsStillStored) {
   t.shortcut.result = {false, "taken by another program"};
   EXPECT_EQ(t.call("save_settings", {{"settings", {{"hotkey", "Ctrl+Q"}}}})["success"], true);
   EXPECT_EQ(t.file_json()["hotkey"], "Ctrl+Q");
+}
+
+TEST(SaveSettings, AFileThatCannotBeWrittenIsReportedAndTheValuesWait) {
+  TestApp t;
+  ASSERT_EQ(t.call("save_settings", {{"settings", {{"theme", "dark"}}}})["success"], true);
+  json answer;
+  {
+    testing::FileSizeLimit disk_full(16);
+    answer = t.call("save_settings", {{"settings", {{"theme", "light"}, {"stickyTooltip", true}}}});
+  }
+  EXPECT_EQ(answer["success"], false);
+  ASSERT_TRUE(answer["error"].is_string());
+  EXPECT_EQ(answer["error"].get<std::string>().rfind("The settings could not be written: ", 0), 0u) << answer;
+  EXPECT_EQ(t.file_json()["theme"], "dark") << "the file on disk is left as it was";
+  EXPECT_EQ(t.call("get_settings")["stickyTooltip"], true) << "the values stay for this run";
+  EXPECT_EQ(t.call("save_settings", {{"settings", json::object()}}), json({{"success", true}}))
+      << "the next save writes them";
+  EXPECT_EQ(t.file_json()["theme"], "light");
 }
 
 TEST(StartupHotkey, StoredTextElseDefault) {

@@ -35,7 +35,13 @@ json save_settings(AppContext& app, const json& settings) {
       }
     }
   }
-  store->save();  // a failed write keeps the values in memory; the autosave retries
+  // A failed write is reported: the values stay in memory and the autosave tries again, but they
+  // would be lost at exit, and the user has to know that.
+  const StoreSaveResult saved = store->save();
+  if (!saved.ok) {
+    app.log.write("save_settings: write FAILED: " + saved.error);
+    return {{"success", false}, {"error", "The settings could not be written: " + saved.error}};
+  }
   return {{"success", true}};
 }
 

@@ -222,16 +222,37 @@ describe("SettingsPage", () => {
       expect(saveButton()).toBeDisabled();
     });
 
-    it("counts a store's refusal as saved", async () => {
-      const { user } = await renderPage({
-        bridge: {
-          saveSettings: vi.fn(() => Promise.resolve({ success: false, error: "no store" })),
-        },
-      });
+    it("shows a store's refusal and keeps the changes pending until a save succeeds", async () => {
+      const saveSettings = vi.fn(() =>
+        Promise.resolve<SaveSettingsResult>({ success: false, error: "disk full" }),
+      );
+      const { user } = await renderPage({ bridge: { saveSettings } });
       await user.click(screen.getByRole("checkbox", { name: "Enable automatic link embedding" }));
       await user.click(saveButton());
       await flush();
+      expect(alert.mock.calls).toEqual([["Save failed: disk full"]]);
+      expect(saveButton()).toHaveTextContent("Save Settings");
+      expect(saveButton()).toBeEnabled();
+
+      saveSettings.mockImplementation(() => Promise.resolve({ success: true }));
+      await user.click(saveButton());
+      await flush();
       expect(saveButton()).toHaveTextContent("✓ Saved!");
+    });
+
+    it("shows a refused immediate save of a list", async () => {
+      const { user } = await renderPage({
+        bridge: {
+          saveSettings: vi.fn(() =>
+            Promise.resolve<SaveSettingsResult>({ success: false, error: "disk full" }),
+          ),
+        },
+      });
+      await user.click(tab("Prompts"));
+      await user.click(screen.getByRole("checkbox", { name: /Fix Grammar/ }));
+      await flush();
+      expect(alert.mock.calls).toEqual([["Save failed: disk full"]]);
+      expect(saveButton()).toBeEnabled();
     });
 
     it("keeps the changes pending when the save call itself fails", async () => {

@@ -42,6 +42,20 @@ function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
+/** The store answered a save with a failure (for example, a full disk). */
+class StoreRefusal extends Error {}
+
+/**
+ * What a failed save shows: the store's own text in an alert, since the
+ * changes would be lost at exit; a failed call (the bridge gone) is only logged.
+ */
+function reportSaveFailure(what: string): (error: unknown) => void {
+  return (error) => {
+    if (error instanceof StoreRefusal) showAlert(`Save failed: ${error.message}`);
+    else console.error(`[SettingsPage] could not save ${what}:`, error);
+  };
+}
+
 function showAlert(text: string): void {
   window.alert(text);
 }
@@ -93,11 +107,15 @@ export function SettingsPage() {
     [setWorkingCopy],
   );
 
-  /** Writes a whole record; once written, it is the saved copy. Rejects when the call fails. */
+  /**
+   * Writes a whole record; once written, it is the saved copy. Rejects when
+   * the call fails, and with a `StoreRefusal` when the store could not keep
+   * it: the changes then stay pending, so "Save Settings" can try again.
+   */
   const write = useCallback(async (record: SettingsRecord) => {
     writtenRef.current = record;
-    // The answer is not looked at: a refusal of the store still counts as saved.
-    await bridge().saveSettings(record);
+    const result = await bridge().saveSettings(record);
+    if (!result.success) throw new StoreRefusal(result.error || "Unknown error");
     setSavedCopy(record);
   }, []);
 
@@ -125,9 +143,7 @@ export function SettingsPage() {
   const savedAtOnce = savedAtOnceKey(workingCopy);
   useEffect(() => {
     if (savedAtOnce === savedAtOnceKey(writtenRef.current)) return;
-    write(workingRef.current).catch((error: unknown) => {
-      console.error("[SettingsPage] could not save the settings:", error);
-    });
+    write(workingRef.current).catch(reportSaveFailure("the settings"));
   }, [savedAtOnce, write]);
 
   const applyAppearance = (changes: Partial<SettingsRecord>) => {
@@ -135,9 +151,7 @@ export function SettingsPage() {
     const record = { ...workingRef.current, ...changes };
     setWorkingCopy(record);
     setSavedCopy(record);
-    write(record).then(startAppliedFlash, (error: unknown) => {
-      console.error("[SettingsPage] could not save the appearance:", error);
-    });
+    write(record).then(startAppliedFlash, reportSaveFailure("the appearance"));
   };
 
   const chooseMode = (mode: ThemeSetting) => applyAppearance({ theme: mode });
@@ -152,9 +166,7 @@ export function SettingsPage() {
   };
 
   const saveSettings = () => {
-    write(workingRef.current).then(startSavedFlash, (error: unknown) => {
-      console.error("[SettingsPage] could not save the settings:", error);
-    });
+    write(workingRef.current).then(startSavedFlash, reportSaveFailure("the settings"));
   };
 
   const exportSettings = async () => {
