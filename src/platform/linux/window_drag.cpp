@@ -30,7 +30,10 @@ struct MoveDrag {
   gulong handlers[3];
 };
 
+constexpr const char* kMoveKey = "wordloom-move-drag";
+
 void end_move(MoveDrag* move) {
+  g_object_set_data(G_OBJECT(move->window), kMoveKey, nullptr);
   for (gulong handler : move->handlers) g_signal_handler_disconnect(move->window, handler);
   gdk_seat_ungrab(move->seat);
   g_object_unref(move->window);
@@ -57,6 +60,7 @@ gboolean on_move_grab_broken(GtkWidget*, GdkEvent*, gpointer data) {
 void on_drag_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(data));
   if (!GTK_IS_WINDOW(toplevel) || !gtk_widget_get_visible(toplevel)) return;
+  if (g_object_get_data(G_OBJECT(toplevel), kMoveKey)) return;  // one move at a time
   GdkWindow* window = gtk_widget_get_window(toplevel);
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(toplevel));
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
@@ -75,6 +79,7 @@ void on_drag_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
     return;
   }
   g_object_ref(toplevel);
+  g_object_set_data(G_OBJECT(toplevel), kMoveKey, move);
   move->handlers[0] = g_signal_connect(toplevel, "motion-notify-event", G_CALLBACK(on_move_motion), move);
   move->handlers[1] = g_signal_connect(toplevel, "button-release-event", G_CALLBACK(on_move_release), move);
   move->handlers[2] = g_signal_connect(toplevel, "grab-broken-event", G_CALLBACK(on_move_grab_broken), move);
