@@ -4,6 +4,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "desktop_harness.h"
 
 namespace wordloom::desktop_test {
@@ -33,6 +36,11 @@ struct RunningApp {
   void press_hotkey(const std::vector<KeySym>& keys) {
     x.press_chord(keys);
     x.release_chord(keys);
+  }
+  // The application's debug log, for failure messages.
+  std::string debug_log() const {
+    std::ifstream in(home.root() / "state" / "app.wordloom.Wordloom" / "logs" / "wordloom.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   TrayHost host;
@@ -145,7 +153,7 @@ TEST(Hotkey, FiresOnPressOnlyAlsoWithNumLock) {
 
     // The next press hides it.
     r.press_hotkey(kDefaultHotkey);
-    EXPECT_TRUE(wait_until([&] { return !r.floating_shown(); }, 5s));
+    EXPECT_TRUE(wait_until([&] { return !r.floating_shown(); }, 5s)) << r.debug_log();
     r.x.set_num_lock(false);
   }
 }

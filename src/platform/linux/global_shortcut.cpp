@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -17,8 +18,19 @@ namespace wordloom::gtk {
 namespace {
 
 constexpr unsigned kHotkeyModifierMask = ControlMask | ShiftMask | Mod1Mask | Mod4Mask;
-// Longer than any keyboard's auto-repeat interval (typically 25-100 ms after the first delay).
-constexpr unsigned long kRepeatGapMs = 500;
+// Added to the keyboard's auto-repeat delay: the longest gap between a press and its repeat.
+constexpr unsigned long kRepeatSlackMs = 400;
+// Used when the server does not tell its auto-repeat delay (X's default is 660 ms).
+constexpr unsigned long kFallbackRepeatDelayMs = 660;
+
+// The keyboard's auto-repeat delay: the first repeat comes this long after the press, the next
+// ones at the (much shorter) repeat interval.
+unsigned long repeat_delay_ms(Display* display) {
+  unsigned int delay = 0, interval = 0;
+  if (!XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval) || delay == 0)
+    return kFallbackRepeatDelayMs;
+  return std::max<unsigned long>(delay, interval);
+}
 
 Display* x_display() {
   GdkDisplay* display = gdk_display_get_default();
@@ -161,6 +173,7 @@ ShortcutResult GlobalShortcut::grab(const Hotkey& hotkey) {
   keycode_ = keycode;
   modifiers_ = modifiers;
   held_ = false;
+  repeat_gap_ms_ = repeat_delay_ms(display) + kRepeatSlackMs;
   return {};
 }
 
@@ -189,9 +202,10 @@ bool GlobalShortcut::handle(const XEvent& event) {
   }
   if ((key.state & kHotkeyModifierMask) != modifiers_) return false;
   // Auto-repeat sends more presses while the key is held (GDK asks X for detectable auto-repeat,
-  // so no releases come in between): only the first one counts. Repeats follow each other closely;
-  // a press long after the last one is a new press even if its release never reached us.
-  const bool repeat = held_ && key.time - last_press_time_ < kRepeatGapMs;
+  // so no releases come in between): only the first one counts. The first repeat comes after the
+  // keyboard's repeat delay, the next ones closer; a press longer than that after the last one is
+  // a new press even if its release never reached us.
+  const bool repeat = held_ && key.time - last_press_time_ < repeat_gap_ms_;
   held_ = true;
   last_press_time_ = key.time;
   if (!repeat && on_press_) on_press_();

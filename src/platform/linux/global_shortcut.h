@@ -40,6 +40,7 @@ class GlobalShortcut final : public Shortcut {
   unsigned modifiers_ = 0;
   bool held_ = false;
   unsigned long last_press_time_ = 0;  // X server time of the last press or repeat
+  unsigned long repeat_gap_ms_ = 0;    // longest time from a press to its next repeat
 };
 
 }  // namespace wordloom::gtk

@@ -39,13 +39,14 @@ cairo_region_t* rounded_region(int width, int height, int radius) {
   return region;
 }
 
-// Sees each X event of the floating window before GTK translates it: a focus loss whose mode
-// says a keyboard grab caused it is remembered for the focus-out handler that follows.
-GdkFilterReturn note_focus_mode(GdkXEvent* native, GdkEvent*, gpointer data) {
+// Drops the floating window's focus changes that only a keyboard grab causes (Wordloom's own
+// hotkey among them, or another program's shortcut): the grab ends with the key, and the focus
+// comes back. Seen by GTK, the loss would hide the window before the hotkey's second press could.
+GdkFilterReturn drop_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer) {
   const auto* event = static_cast<const XEvent*>(native);
-  if (event->type == FocusOut || event->type == FocusIn)
-    self_of(data)->note_focus_out_by_grab(event->type == FocusOut && event->xfocus.mode == NotifyGrab);
-  return GDK_FILTER_CONTINUE;
+  const bool focus_change = event->type == FocusOut || event->type == FocusIn;
+  const bool by_grab = focus_change && (event->xfocus.mode == NotifyGrab || event->xfocus.mode == NotifyUngrab);
+  return by_grab ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
 // True while one of Wordloom's own dialogs for `window` is up (the page's alert or confirm).
@@ -165,7 +166,7 @@ bool GtkWindows::build_floating() {
                           w, G_CONNECT_SWAPPED);
   gtk_widget_realize(w);
   if (GdkWindow* gdk_window = gtk_widget_get_window(w); GDK_IS_X11_WINDOW(gdk_window)) {
-    gdk_window_add_filter(gdk_window, note_focus_mode, this);
+    gdk_window_add_filter(gdk_window, drop_grab_focus_changes, nullptr);
   }
   update_floating_shape();
   return true;
@@ -210,9 +211,6 @@ void GtkWindows::on_destroyed(GtkWidget* window) {
 }
 
 void GtkWindows::on_floating_focus_out() {
-  // A keyboard grab (Wordloom's own hotkey among them) takes the focus only while a key is held;
-  // hiding here would make the hotkey's second press show the window again instead of hiding it.
-  if (focus_out_by_grab_) return;
   if (!floating_ || has_visible_transient(floating_)) return;
   if (focus_lost_) focus_lost_();
 }

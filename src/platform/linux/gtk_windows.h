@@ -46,8 +46,6 @@ class GtkWindows final : public WindowShell {
   void on_floating_focus_out();
   void on_destroyed(GtkWidget* window);
   void update_floating_shape();
-  // Told by the floating window's X event filter, just before GTK reports the focus loss.
-  void note_focus_out_by_grab(bool by_grab) { focus_out_by_grab_ = by_grab; }
 
  private:
   bool build_floating();
@@ -62,7 +60,6 @@ class GtkWindows final : public WindowShell {
   GtkWidget* settings_ = nullptr;
   GtkWidget* settings_view_ = nullptr;
   bool floating_transparent_ = false;
-  bool focus_out_by_grab_ = false;
 };
 
 // Window sizes in logical pixels.
