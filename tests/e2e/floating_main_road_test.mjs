@@ -16,11 +16,11 @@ import { execFile, spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
+import { freePort } from "./webdriver.mjs";
 
 const BINARY = process.env.WORDLOOM_BINARY;
 const FIXTURE_EDITOR = process.env.WORDLOOM_FIXTURE_EDITOR;
@@ -90,14 +90,6 @@ async function waitFor(what, probe, limit = 8000) {
 }
 
 const xdotool = (...args) => run("xdotool", args);
-
-async function freePort() {
-  const server = createNetServer().listen(0, "127.0.0.1");
-  await once(server, "listening");
-  const { port } = server.address();
-  server.close();
-  return port;
-}
 
 /**
  * An OpenAI-compatible chat completions endpoint: answers FIXED, or an error body for a prompt

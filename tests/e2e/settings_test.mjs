@@ -25,7 +25,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { Key, Session, WebDriverError } from "./webdriver.mjs";
+import { freePort, Key, Session, WebDriverError } from "./webdriver.mjs";
 
 const binary = process.env.WORDLOOM_BINARY;
 const driverPath = process.env.WEBKIT_WEBDRIVER || "WebKitWebDriver";
@@ -127,17 +127,6 @@ function startUpdateServer() {
   return new Promise((resolve) =>
     server.listen(0, "127.0.0.1", () => resolve({ server, requests, port: server.address().port })),
   );
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 // ---- the page ----

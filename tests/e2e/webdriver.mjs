@@ -1,7 +1,21 @@
 // A small W3C WebDriver client over HTTP, enough to drive Wordloom's page through
 // WebKitWebDriver: sessions, elements, clicks, typing, key actions, alerts, scripts, screenshots.
 
+import { createServer } from "node:net";
+
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+/** A TCP port on 127.0.0.1 that was free a moment ago, for WebKitWebDriver to listen on. */
+export async function freePort() {
+  const server = createServer();
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", resolve);
+  });
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
 
 export class WebDriverError extends Error {
   constructor(status, value) {

@@ -9,10 +9,10 @@
 
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import assert from "node:assert/strict";
+import { freePort } from "../e2e/webdriver.mjs";
 
 const [binary, driverPath] = process.argv.slice(2);
 if (!binary || !driverPath) {
@@ -22,17 +22,6 @@ if (!binary || !driverPath) {
 
 const PAGE = "wordloom://app/index.html#settings";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 class Driver {
   constructor(port) {
