@@ -43,5 +43,9 @@ export default defineConfig({
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // One jsdom per worker thread instead of one per file: setting up the environment cost more
+    // than the tests. The setup file cleans the DOM and restores mocks after every test.
+    pool: "threads",
+    isolate: false,
   },
 });

@@ -148,9 +148,11 @@ TEST_F(Transfer, ImportOfOtherJsonValuesChangesNothing) {
 }
 
 // Files that cannot be imported: the failure shape, and the store left as it was.
+// The content is built by the test that needs it: some files are tens of megabytes, and a table
+// built at start-up would cost every test process that time and memory.
 struct BadFile {
   const char* name;
-  std::string content;
+  std::string (*content)();
   std::string error_start;
 };
 
@@ -162,7 +164,7 @@ TEST_P(ImportFailure, ChangesNothing) {
   t.store()->save();
   const std::string before = testing::read_file(t.base.settings_file());
 
-  json answer = import_text(c.content);
+  json answer = import_text(c.content());
   EXPECT_EQ(answer["success"], false);
   ASSERT_TRUE(answer["error"].is_string()) << answer;
   EXPECT_TRUE(answer["error"].get<std::string>().starts_with(c.error_start)) << answer["error"];
@@ -185,17 +187,20 @@ std::string garbage(std::size_t size) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ImportFailure,
     ::testing::Values(
-        BadFile{"not_json", "theme = dark", "parse error at line 1, column 2: "},
-        BadFile{"line_and_column", "{\n  \"theme\": \"dark\",\n  oops\n}",
+        BadFile{"not_json", [] { return std::string("theme = dark"); }, "parse error at line 1, column 2: "},
+        BadFile{"line_and_column", [] { return std::string("{\n  \"theme\": \"dark\",\n  oops\n}"); },
                 "parse error at line 3, column 3: "},
-        BadFile{"truncated", R"({"theme": "dark", "customPrompts": [)", "parse error at line 1, column "},
-        BadFile{"empty", "", "parse error at line 1, column 1: "},
-        BadFile{"invalid_utf8", "{\"theme\": \"d\xff\"}", "stream did not contain valid UTF-8"},
-        BadFile{"deeply_nested", std::string(100000, '[') + std::string(100000, ']'),
-                "the file nests values"},
-        BadFile{"twenty_megabytes_of_garbage", "{\"theme\": \"x\", " + garbage(20 * 1024 * 1024),
+        BadFile{"truncated", [] { return std::string(R"({"theme": "dark", "customPrompts": [)"); },
                 "parse error at line 1, column "},
-        BadFile{"larger_than_any_settings_file", std::string(kMaxImportBytes + 1, ' '),
+        BadFile{"empty", [] { return std::string(); }, "parse error at line 1, column 1: "},
+        BadFile{"invalid_utf8", [] { return std::string("{\"theme\": \"d\xff\"}"); },
+                "stream did not contain valid UTF-8"},
+        BadFile{"deeply_nested", [] { return std::string(100000, '[') + std::string(100000, ']'); },
+                "the file nests values"},
+        BadFile{"twenty_megabytes_of_garbage",
+                [] { return "{\"theme\": \"x\", " + garbage(20 * 1024 * 1024); },
+                "parse error at line 1, column "},
+        BadFile{"larger_than_any_settings_file", [] { return std::string(kMaxImportBytes + 1, ' '); },
                 "the file is larger than"}),
     [](const auto& info) { return std::string(info.param.name); });
 
