@@ -24,6 +24,7 @@
 #include "fake/fake_platform.h"
 #include "json_store.h"
 #include "local_servers.h"
+#include "posix/posix_files.h"
 
 extern char** environ;
 
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
   server.answer_post("/v1/chat/completions", 200, answer.dump());
 
   wordloom::fake::Paths paths(dir);
-  wordloom::StoreRegistry stores(paths);
+  wordloom::posix::PosixFiles files;
+  wordloom::StoreRegistry stores(paths, files);
   auto store = std::get<std::shared_ptr<wordloom::JsonStore>>(stores.open(wordloom::kSettingsFile));
   store->set("openaiKey", "sk-bench");
   store->set("openaiModel", "gpt-4o");

@@ -8,10 +8,9 @@
 #include <random>
 #include <thread>
 
-#include "app_context.h"
-#include "command_table.h"
-#include "commands/registry.h"
+#include "app_core.h"
 #include "fake/fake_platform.h"
+#include "posix/posix_files.h"
 
 namespace wordloom {
 namespace {
@@ -28,10 +27,7 @@ class NoNetwork final : public HttpClient {
 struct BenchApp {
   fs::path root = fs::temp_directory_path() / ("wordloom-bench-" + std::to_string(std::random_device{}()));
   fake::Paths paths{root};
-  StoreRegistry stores{paths};
-  DebugLog log{paths};
-  AppState state{std::make_shared<NoNetwork>()};
-  TaskRunner tasks;
+  posix::PosixFiles files;
   fake::Windows windows;
   fake::Shortcut shortcut;
   fake::Clipboard clipboard;
@@ -39,15 +35,18 @@ struct BenchApp {
   fake::ForegroundWindow foreground;
   fake::Dialogs dialogs;
   fake::Opener opener;
-  AppContext app{state, stores, log, tasks, windows, shortcut, clipboard, keyboard, foreground, dialogs, opener};
-  CommandTable table{tasks};
+  fake::Platform platform{{&paths, &files, std::make_shared<NoNetwork>(), &windows, &shortcut, &clipboard,
+                           &keyboard, &foreground, &dialogs, &opener}};
+  AppCore core{platform};
+  AppContext& app = core.app;
+  CommandTable& table = core.table;
 
   BenchApp() {
-    register_commands(table, app);
     const std::string paragraph(600, 'w');
     for (int i = 0; i < 100; ++i)
-      table.run("add_history_item",
-                {{"item", {{"inputText", paragraph}, {"outputText", paragraph}, {"actionLabel", "Rewrite"}}}});
+      table.run(
+          "add_history_item",
+          {{"item", {{"inputText", paragraph}, {"outputText", paragraph}, {"actionLabel", "Rewrite"}}}});
   }
   ~BenchApp() {
     std::error_code ec;
@@ -70,11 +69,16 @@ BENCHMARK(BM_SaveSettings)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repor
 
 void BM_AddHistoryItemFullHistory(benchmark::State& state) {
   BenchApp b;
-  const json item = {{"item", {{"inputText", std::string(600, 'i')}, {"outputText", std::string(600, 'o')},
-                               {"actionLabel", "Fix Grammar"}}}};
+  const json item = {{"item",
+                      {{"inputText", std::string(600, 'i')},
+                       {"outputText", std::string(600, 'o')},
+                       {"actionLabel", "Fix Grammar"}}}};
   for (auto _ : state) benchmark::DoNotOptimize(b.table.run("add_history_item", item));
 }
-BENCHMARK(BM_AddHistoryItemFullHistory)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AddHistoryItemFullHistory)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Wall time from a set (without an explicit save) until the new content is on disk.
 void BM_SetToFileOnDisk(benchmark::State& state) {
@@ -90,7 +94,11 @@ void BM_SetToFileOnDisk(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
-BENCHMARK(BM_SetToFileOnDisk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3)
+BENCHMARK(BM_SetToFileOnDisk)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

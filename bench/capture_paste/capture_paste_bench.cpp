@@ -9,13 +9,12 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app_context.h"
+#include "app_core.h"
 #include "bench_support.h"
-#include "command_table.h"
-#include "commands/registry.h"
 #include "fake/fake_platform.h"
 #include "flows/selection_capture.h"
 #include "linux/x11_services.h"
+#include "posix/posix_files.h"
 
 extern "C" int XInitThreads(void);
 
@@ -107,10 +106,7 @@ int main(int argc, char** argv) {
   const std::string dir = make_temp_dir();
 
   fake::Paths paths{dir};
-  StoreRegistry stores{paths};
-  DebugLog log{paths};
-  AppState state{std::make_shared<StubHttpClient>()};
-  TaskRunner tasks;
+  posix::PosixFiles files;
   fake::Windows windows;
   fake::Shortcut shortcut;
   fake::Dialogs dialogs;
@@ -121,10 +117,11 @@ int main(int argc, char** argv) {
   Marks* marks = nullptr;
   TimedClipboard clipboard(*real_clipboard, marks);
   TimedKeyboard keyboard(*real_keyboard, marks);
-  AppContext app{state,     stores,   log,         tasks,   windows, shortcut,
-                 clipboard, keyboard, *foreground, dialogs, opener};
-  CommandTable table{tasks};
-  register_commands(table, app);
+  fake::Platform platform({&paths, &files, std::make_shared<StubHttpClient>(), &windows, &shortcut,
+                           &clipboard, &keyboard, foreground.get(), &dialogs, &opener});
+  AppCore core(platform);
+  AppContext& app = core.app;
+  CommandTable& table = core.table;
 
   const std::string out = dir + "/editor.txt";
   bench::Child editor({WORDLOOM_FIXTURE_EDITOR, "--title", "Capture bench", "--text", "hello world",

@@ -2,12 +2,8 @@
 
 #include <ostream>
 
-#include "app_context.h"
-#include "build_config.h"
-#include "command_table.h"
-#include "commands/registry.h"
+#include "app_core.h"
 #include "headless/headless_platform.h"
-#include "posix/xdg_paths.h"
 
 namespace wordloom {
 
@@ -23,24 +19,9 @@ int run_invoke(const std::string& command, const std::string& arguments_json, st
     }
   }
 
-  XdgPaths paths(build::kAppId);
-  StoreRegistry stores(paths);
-  DebugLog log(paths);
-  AppState state(make_http_client());
-  HeadlessWindows windows;
-  HeadlessShortcut shortcut;
-  HeadlessClipboard clipboard;
-  HeadlessKeyboard keyboard;
-  HeadlessForegroundWindow foreground;
-  HeadlessDialogs dialogs;
-  HeadlessOpener opener;
-  TaskRunner tasks;
-  AppContext app{state,     stores,   log,        tasks,   windows, shortcut,
-                 clipboard, keyboard, foreground, dialogs, opener};
-  CommandTable table(tasks);
-  register_commands(table, app);
-
-  CommandOutcome outcome = table.run(command, arguments);
+  std::unique_ptr<Platform> platform = headless::make_platform();
+  AppCore core(*platform);
+  CommandOutcome outcome = core.table.run(command, arguments);
   if (!outcome.ok) {
     err << outcome.error << "\n";
     return 2;

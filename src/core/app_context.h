@@ -1,26 +1,38 @@
 #pragma once
 // Everything a command body or a flow may reach: the shared state, the store, the log and the
-// platform services. Built once by the entry point (desktop, command line or test).
+// platform's services. Built once per entry point, usually through AppCore (app_core.h).
 
 #include "app_state.h"
 #include "debug_log.h"
 #include "json_store.h"
-#include "platform/clipboard.h"
-#include "platform/dialogs.h"
-#include "platform/foreground_window.h"
-#include "platform/keyboard.h"
-#include "platform/opener.h"
-#include "platform/shortcut.h"
-#include "platform/window_shell.h"
+#include "services/platform.h"
 #include "task_runner.h"
 
 namespace wordloom {
 
 struct AppContext {
+  AppContext(Platform& platform, AppState& state, StoreRegistry& stores, DebugLog& log, TaskRunner& tasks)
+      : platform(platform),
+        state(state),
+        stores(stores),
+        log(log),
+        tasks(tasks),
+        files(platform.files()),
+        windows(platform.windows()),
+        shortcut(platform.shortcut()),
+        clipboard(platform.clipboard()),
+        keyboard(platform.keyboard()),
+        foreground(platform.foreground()),
+        dialogs(platform.dialogs()),
+        opener(platform.opener()) {}
+
+  Platform& platform;
   AppState& state;
   StoreRegistry& stores;
   DebugLog& log;
   TaskRunner& tasks;
+  // The platform's services, by the names the command bodies use.
+  FileIo& files;
   WindowShell& windows;
   Shortcut& shortcut;
   Clipboard& clipboard;

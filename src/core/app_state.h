@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "net/http_client.h"
-#include "platform/foreground_window.h"
+#include "services/foreground_window.h"
 
 namespace wordloom {
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/paths.h"
+#include "services/file_io.h"
+#include "services/paths.h"
 
 namespace wordloom {
 
@@ -19,9 +20,9 @@ inline constexpr const char* kLogFileName = "wordloom.log";
 class DebugLog {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
-  explicit DebugLog(
-      Paths& paths, Clock clock = [] { return std::chrono::system_clock::now(); })
-      : paths_(paths), clock_(std::move(clock)) {}
+  DebugLog(
+      Paths& paths, FileIo& files, Clock clock = [] { return std::chrono::system_clock::now(); })
+      : paths_(paths), files_(files), clock_(std::move(clock)) {}
 
   // Appends "[seconds] message\n".
   void write(std::string_view message);
@@ -35,6 +36,7 @@ class DebugLog {
 
  private:
   Paths& paths_;
+  FileIo& files_;
   Clock clock_;
   std::mutex write_mutex_;
 };

@@ -5,8 +5,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "atomic_file.h"
-
 namespace wordloom {
 namespace fs = std::filesystem;
 
@@ -63,8 +61,8 @@ std::size_t json_nesting_depth(std::string_view text) {
   return deepest;
 }
 
-JsonStore::JsonStore(fs::path file, std::chrono::milliseconds autosave_delay)
-    : file_(std::move(file)), autosave_delay_(autosave_delay) {
+JsonStore::JsonStore(FileIo& files, fs::path file, std::chrono::milliseconds autosave_delay)
+    : files_(files), file_(std::move(file)), autosave_delay_(autosave_delay) {
   load();
   autosave_thread_ = std::thread([this] { autosave_loop(); });
 }
@@ -134,7 +132,7 @@ StoreSaveResult JsonStore::save_locked(std::unique_lock<std::mutex>&) {
     }
     backup_pending_ = false;
   }
-  FileWriteResult written = write_file_atomically(file_, dump_store(data_), /*owner_only=*/true);
+  FileResult written = files_.replace_atomically(file_, dump_store(data_), /*owner_only=*/true);
   if (!written.ok) return {false, written.error};
   dirty_ = false;
   return {};
@@ -166,7 +164,7 @@ std::variant<std::shared_ptr<JsonStore>, std::string> StoreRegistry::open(const 
   fs::path file = *dir / relative_name;
   std::lock_guard lock(mutex_);
   auto& slot = open_[file];
-  if (!slot) slot = std::make_shared<JsonStore>(file, autosave_delay_);
+  if (!slot) slot = std::make_shared<JsonStore>(files_, file, autosave_delay_);
   return slot;
 }
 

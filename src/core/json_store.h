@@ -16,7 +16,8 @@
 #include <thread>
 #include <variant>
 
-#include "platform/paths.h"
+#include "services/file_io.h"
+#include "services/paths.h"
 
 namespace wordloom {
 
@@ -31,7 +32,7 @@ class JsonStore {
  public:
   // Reads `file`. A missing file is an empty store; an unreadable or unparsable one opens empty
   // too, and is kept under a ".corrupt-<seconds>" name before the first save replaces it.
-  JsonStore(std::filesystem::path file, std::chrono::milliseconds autosave_delay);
+  JsonStore(FileIo& files, std::filesystem::path file, std::chrono::milliseconds autosave_delay);
   ~JsonStore();  // writes pending changes
   JsonStore(const JsonStore&) = delete;
   JsonStore& operator=(const JsonStore&) = delete;
@@ -52,6 +53,7 @@ class JsonStore {
   StoreSaveResult save_locked(std::unique_lock<std::mutex>& lock);
   void autosave_loop();
 
+  FileIo& files_;
   const std::filesystem::path file_;
   const std::chrono::milliseconds autosave_delay_;
 
@@ -71,15 +73,16 @@ class JsonStore {
 // Opens stores by relative file name against the per-user config folder; one instance per file.
 class StoreRegistry {
  public:
-  explicit StoreRegistry(Paths& paths,
-                         std::chrono::milliseconds autosave_delay = std::chrono::milliseconds(100))
-      : paths_(paths), autosave_delay_(autosave_delay) {}
+  StoreRegistry(Paths& paths, FileIo& files,
+                std::chrono::milliseconds autosave_delay = std::chrono::milliseconds(100))
+      : paths_(paths), files_(files), autosave_delay_(autosave_delay) {}
 
   // The shared store, or a printable description of why it cannot be opened.
   std::variant<std::shared_ptr<JsonStore>, std::string> open(const std::string& relative_name);
 
  private:
   Paths& paths_;
+  FileIo& files_;
   const std::chrono::milliseconds autosave_delay_;
   std::mutex mutex_;
   std::map<std::filesystem::path, std::shared_ptr<JsonStore>> open_;

@@ -1,11 +1,5 @@
 #include "settings_transfer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include "settings_model.h"
 #include "unicode_text.h"
 
@@ -34,10 +28,6 @@ constexpr const char* kImportedKeys[] = {
     "customPrompts",       "outputMode",      "formattingMode", "disabledBuiltIns",
     "customSearchEngines", "defaultProvider", "theme"};
 
-std::string system_error_text(int error) {
-  return std::system_category().message(error);
-}
-
 }  // namespace
 
 json export_document(const JsonStore& store) {
@@ -53,50 +43,22 @@ std::string export_text(const json& document) {
   return document.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<std::string> write_export_file(const std::filesystem::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return system_error_text(errno);
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return system_error_text(error);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return system_error_text(errno);
+std::optional<std::string> write_export_file(FileIo& files, const std::filesystem::path& path,
+                                             std::string_view text) {
+  FileResult written = files.write(path, text);
+  if (!written.ok) return written.error;
   return std::nullopt;
 }
 
-std::variant<std::string, std::string> read_import_file(const std::filesystem::path& path) {
+std::variant<std::string, std::string> read_import_file(FileIo& files, const std::filesystem::path& path) {
   using Result = std::variant<std::string, std::string>;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Result(std::in_place_index<1>, system_error_text(errno));
-  std::string text;
-  char buffer[64 * 1024];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return Result(std::in_place_index<1>, system_error_text(error));
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxImportBytes) {
-      ::close(fd);
-      return Result(std::in_place_index<1>, "the file is larger than " +
-                                                std::to_string(kMaxImportBytes / (1024 * 1024)) +
-                                                " MB, too large for a settings file");
-    }
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) return Result(std::in_place_index<1>, "stream did not contain valid UTF-8");
-  return Result(std::in_place_index<0>, std::move(text));
+  FileRead read = files.read(path, kMaxImportBytes,
+                             "the file is larger than " + std::to_string(kMaxImportBytes / (1024 * 1024)) +
+                                 " MB, too large for a settings file");
+  if (!read.ok) return Result(std::in_place_index<1>, std::move(read.error));
+  if (!is_valid_utf8(read.content))
+    return Result(std::in_place_index<1>, "stream did not contain valid UTF-8");
+  return Result(std::in_place_index<0>, std::move(read.content));
 }
 
 std::variant<json, std::string> parse_import_text(std::string_view text) {

@@ -25,10 +25,11 @@ std::string export_text(const nlohmann::json& document);
 
 // Writes `text` to `path`, creating the file or replacing its content. Returns the system's
 // description of a failure, or nothing.
-std::optional<std::string> write_export_file(const std::filesystem::path& path, std::string_view text);
+std::optional<std::string> write_export_file(FileIo& files, const std::filesystem::path& path,
+                                             std::string_view text);
 
 // The file's content as UTF-8 text, or why it cannot be used.
-std::variant<std::string, std::string> read_import_file(const std::filesystem::path& path);
+std::variant<std::string, std::string> read_import_file(FileIo& files, const std::filesystem::path& path);
 inline bool is_text(const std::variant<std::string, std::string>& v) {
   return v.index() == 0;
 }

@@ -13,8 +13,9 @@ namespace {
 
 constexpr std::size_t kMaxDescriptionBytes = 300;
 
-// The download page for this platform; the Windows entry serves when the endpoint names no other.
-constexpr const char* kDownloadKeys[] = {"linux_x64", "win_x64"};
+// The endpoint's first download list named only the Windows build: its entry serves when the
+// list names nothing for this platform.
+constexpr std::string_view kFallbackDownloadKey = "win_x64";
 
 // "+" optionally, then decimal digits only, within 32 bits.
 std::optional<std::uint32_t> version_piece(std::string_view piece) {
@@ -94,7 +95,7 @@ bool is_newer_version(std::string_view latest, std::string_view current) {
 }
 
 UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, std::string_view own_version,
-                                    std::chrono::milliseconds timeout) {
+                                    std::string_view download_key, std::chrono::milliseconds timeout) {
   HttpRequest request;
   request.method = "GET";
   request.url = url;
@@ -121,8 +122,8 @@ UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, 
   if (body.is_object()) {
     auto downloads = body.find("downloads");
     if (downloads != body.end()) {
-      for (const char* key : kDownloadKeys) {
-        result.download_url = string_member(*downloads, key);
+      for (std::string_view key : {download_key, kFallbackDownloadKey}) {
+        result.download_url = string_member(*downloads, std::string(key).c_str());
         if (!result.download_url.empty()) break;
       }
     }

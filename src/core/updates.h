@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "net/http_client.h"
-#include "platform/dialogs.h"
+#include "services/dialogs.h"
 
 namespace wordloom {
 
@@ -35,7 +35,9 @@ std::string_view strip_version_prefix(std::string_view version);
 // position, a missing position counting as 0, pieces that are not numbers left out.
 bool is_newer_version(std::string_view latest, std::string_view current);
 
+// `download_key` names this platform's entry of the endpoint's download list.
 UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, std::string_view own_version,
+                                    std::string_view download_key,
                                     std::chrono::milliseconds timeout = kUpdateCheckTimeout);
 
 // What the tray flow shows after a check, and the address to open once the dialog is closed.

@@ -131,7 +131,8 @@ class WebShellTest : public ::testing::Test {
   TaskRunner tasks;
   CommandTable table{tasks};
   fake::Opener opener;
-  PageBridge bridge{table};
+  PageBridge bridge;
+  const bool serving = (bridge.serve(table), true);
   WebShell web{bridge, opener, false};
   GtkWindows windows{web, bridge};
 };

@@ -68,25 +68,21 @@ inline std::string xclip_get(const std::string& type = "UTF8_STRING") {
 }
 
 // The core on the real X11 clipboard, keyboard and window query; windows stay fake.
-struct DesktopApp {
-  TempDir dir;
-  fake::Paths paths{dir.path()};
-  StoreRegistry stores{paths};
-  DebugLog log{paths};
-  AppState state{std::make_shared<StubHttpClient>()};
-  TaskRunner tasks;
-  fake::Windows windows;
-  fake::Shortcut shortcut;
+struct DesktopApp : FakeServices {
   std::unique_ptr<Clipboard> clipboard = make_x11_clipboard();
   std::unique_ptr<Keyboard> keyboard = make_x11_keyboard();
   std::unique_ptr<ForegroundWindow> foreground = make_x11_foreground_window();
-  fake::Dialogs dialogs;
-  fake::Opener opener;
-  AppContext app{state,      stores,    log,         tasks,   windows, shortcut,
-                 *clipboard, *keyboard, *foreground, dialogs, opener};
-  CommandTable table{tasks};
-
-  DesktopApp() { register_commands(table, app); }
+  fake::Platform platform{[this] {
+    fake::PlatformParts parts = FakeServices::parts();
+    parts.clipboard = clipboard.get();
+    parts.keyboard = keyboard.get();
+    parts.foreground = foreground.get();
+    return parts;
+  }()};
+  AppCore core{platform};
+  AppState& state = core.state;
+  AppContext& app = core.app;
+  CommandTable& table = core.table;
 
   std::vector<std::string> log_messages() {
     std::vector<std::string> messages;

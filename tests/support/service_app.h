@@ -54,14 +54,18 @@ class RecordingDialogs final : public Dialogs {
 };
 
 struct ServiceApp {
-  TestApp base;
-  AppState state{make_http_client()};
+  FakeServices base;
   RecordingDialogs dialogs;
-  AppContext app{state,          base.stores,   base.log,        base.tasks, base.windows, base.shortcut,
-                 base.clipboard, base.keyboard, base.foreground, dialogs,    base.opener};
-  CommandTable table{base.tasks};
-
-  ServiceApp() { register_commands(table, app); }
+  fake::Platform platform{[this] {
+    fake::PlatformParts parts = base.parts();
+    parts.http = make_http_client();
+    parts.dialogs = &dialogs;
+    return parts;
+  }()};
+  AppCore core{platform};
+  AppState& state = core.state;
+  AppContext& app = core.app;
+  CommandTable& table = core.table;
 
   nlohmann::json call(const std::string& name, const nlohmann::json& arguments = nlohmann::json::object()) {
     CommandOutcome outcome = table.run(name, arguments);

@@ -30,7 +30,8 @@ class AiEngine : public ::testing::Test {
  protected:
   testing::TempDir dir;
   fake::Paths paths{dir.path()};
-  StoreRegistry stores{paths};
+  posix::PosixFiles files;
+  StoreRegistry stores{paths, files};
   std::shared_ptr<JsonStore> store = std::get<std::shared_ptr<JsonStore>>(stores.open(kSettingsFile));
   FakeServer server;
   std::shared_ptr<HttpClient> client = make_http_client();

@@ -29,7 +29,8 @@ TEST(DebugLog, TimestampFormat) {
 
 TEST(DebugLog, MessageWithLineFeedsIsWrittenAsIs) {
   TestApp t;
-  DebugLog log(t.paths, [] { return std::chrono::system_clock::time_point(std::chrono::seconds(42)); });
+  DebugLog log(t.paths, t.files,
+               [] { return std::chrono::system_clock::time_point(std::chrono::seconds(42)); });
   log.write("a\nb");
   log.write("");
   EXPECT_EQ(read_file(t.log_file()), "[42] a\nb\n[42] \n");

@@ -104,7 +104,7 @@ TEST(HotkeyFlow, UnknownSourceWindowEmptiesTheRecordAndUsesCtrlC) {
 TEST(HotkeyFlow, TerminalSourceCopiesWithShift) {
   TestApp t;
   VirtualPace pace;
-  t.foreground.info = ForegroundInfo{{"~ : bash", "99", "/usr/bin/xterm"}, "xterm", "XTerm"};
+  t.foreground.info = ForegroundInfo{{"~ : bash", "99", "/usr/bin/xterm"}, "xterm", "XTerm", true};
   FakeApplication terminal(t, pace, "ls");
   trigger_process_selected_text(t.app, pace);
   EXPECT_EQ(t.keyboard.events[1], (fake::KeyEvent{Key::Shift, KeyDirection::Press}));
@@ -118,9 +118,8 @@ TEST(HotkeyFlow, UnopenableStoreEndsTheFlowAfterOneLine) {
     std::optional<std::filesystem::path> log_dir() override { return real.log_dir(); }
     Paths& real;
   } paths(t.paths);
-  StoreRegistry stores(paths);
-  AppContext without_store{t.state,     stores,     t.log,        t.tasks,   t.windows, t.shortcut,
-                           t.clipboard, t.keyboard, t.foreground, t.dialogs, t.opener};
+  StoreRegistry stores(paths, t.files);
+  AppContext without_store(t.platform, t.state, stores, t.log, t.tasks);
   VirtualPace pace;
 
   trigger_process_selected_text(without_store, pace);

@@ -20,6 +20,7 @@ using testing::write_file;
 namespace fs = std::filesystem;
 
 constexpr auto kNoAutosave = std::chrono::hours(1);
+posix::PosixFiles files;  // the real file system: these tests are about what reaches the disk
 
 std::vector<fs::path> corrupt_copies(const fs::path& dir) {
   std::vector<fs::path> out;
@@ -31,7 +32,7 @@ std::vector<fs::path> corrupt_copies(const fs::path& dir) {
 TEST(JsonStore, RegistryHandsOutOneSharedCopyPerFile) {
   TempDir dir;
   fake::Paths paths(dir.path());
-  StoreRegistry stores(paths);
+  StoreRegistry stores(paths, files);
   auto a = std::get<std::shared_ptr<JsonStore>>(stores.open("wordloom-settings.json"));
   auto b = std::get<std::shared_ptr<JsonStore>>(stores.open("wordloom-settings.json"));
   auto other = std::get<std::shared_ptr<JsonStore>>(stores.open("other.json"));
@@ -46,7 +47,7 @@ TEST(JsonStore, UnresolvableFolderIsAnOpenError) {
   TempDir dir;
   fake::Paths paths(dir.path());
   paths.unresolvable = true;
-  StoreRegistry stores(paths);
+  StoreRegistry stores(paths, files);
   auto opened = stores.open("wordloom-settings.json");
   ASSERT_TRUE(std::holds_alternative<std::string>(opened));
   EXPECT_FALSE(std::get<std::string>(opened).empty());
@@ -55,7 +56,7 @@ TEST(JsonStore, UnresolvableFolderIsAnOpenError) {
 TEST(JsonStore, SavesByItselfAfterTheLastChange) {
   TempDir dir;
   const fs::path file = dir.path() / "cfg" / "s.json";
-  JsonStore store(file, std::chrono::milliseconds(100));
+  JsonStore store(files, file, std::chrono::milliseconds(100));
   store.set("a", 1);
   EXPECT_FALSE(fs::exists(file)) << "not before the delay";
   for (int i = 0; i < 100 && !fs::exists(file); ++i)
@@ -68,7 +69,7 @@ TEST(JsonStore, PendingChangesAreWrittenWhenTheStoreCloses) {
   TempDir dir;
   const fs::path file = dir.path() / "s.json";
   {
-    JsonStore store(file, kNoAutosave);
+    JsonStore store(files, file, kNoAutosave);
     store.set("kept", true);
   }
   EXPECT_EQ(json::parse(read_file(file)), json({{"kept", true}}));
@@ -77,7 +78,7 @@ TEST(JsonStore, PendingChangesAreWrittenWhenTheStoreCloses) {
 TEST(JsonStore, FileAndFolderArePrivate) {
   TempDir dir;
   const fs::path file = dir.path() / "new-folder" / "s.json";
-  JsonStore store(file, kNoAutosave);
+  JsonStore store(files, file, kNoAutosave);
   store.set("openaiKey", "sk-secret");
   ASSERT_TRUE(store.save().ok);
   struct stat st {};
@@ -91,7 +92,7 @@ TEST(JsonStore, FailedSaveLeavesThePreviousFileIntact) {
   TempDir dir;
   const fs::path file = dir.path() / "s.json";
   write_file(file, R"({"theme":"dark"})");
-  JsonStore store(file, kNoAutosave);
+  JsonStore store(files, file, kNoAutosave);
   store.set("theme", std::string(4096, 'x'));
   StoreSaveResult result;
   {
@@ -114,7 +115,7 @@ TEST(JsonStore, InterruptedWriteLeavesNoTornFile) {
   const fs::path file = dir.path() / "s.json";
   write_file(file, R"({"theme":"dark"})");
   write_file(dir.path() / "s.json.tmp-1-0", R"({"theme":"li)");
-  JsonStore store(file, kNoAutosave);
+  JsonStore store(files, file, kNoAutosave);
   EXPECT_EQ(store.get("theme"), json("dark"));
   store.set("theme", "light");
   ASSERT_TRUE(store.save().ok);
@@ -140,7 +141,7 @@ TEST(JsonStore, UnreadableFileOpensEmptyAndIsKeptBeforeTheFirstSave) {
     TempDir dir;
     const fs::path file = dir.path() / "s.json";
     write_file(file, c.content);
-    JsonStore store(file, kNoAutosave);
+    JsonStore store(files, file, kNoAutosave);
     EXPECT_TRUE(store.opened_from_unreadable_file()) << c.name;
     EXPECT_FALSE(store.get("theme")) << c.name;
     EXPECT_EQ(read_file(file), c.content) << c.name << ": opening never touches the file";
@@ -167,7 +168,7 @@ TEST(JsonStore, LargeHistoryFileOpens) {
     history.push_back({{"id", std::to_string(i)}, {"inputText", text}, {"outputText", text}});
   write_file(file, json({{"history", history}}).dump());
   ASSERT_GT(fs::file_size(file), 20u * 1024 * 1024 * 0.99);
-  JsonStore store(file, kNoAutosave);
+  JsonStore store(files, file, kNoAutosave);
   EXPECT_FALSE(store.opened_from_unreadable_file());
   EXPECT_EQ(store.get("history")->size(), 100u);
 }
@@ -176,7 +177,7 @@ TEST(JsonStore, UnknownMembersSurviveASave) {
   TempDir dir;
   const fs::path file = dir.path() / "s.json";
   write_file(file, R"({"futureSetting": {"x": [1, 2]}, "theme": "dark"})");
-  JsonStore store(file, kNoAutosave);
+  JsonStore store(files, file, kNoAutosave);
   store.set("theme", "light");
   ASSERT_TRUE(store.save().ok);
   EXPECT_EQ(json::parse(read_file(file))["futureSetting"], json::parse(R"({"x": [1, 2]})"));

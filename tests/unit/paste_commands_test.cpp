@@ -66,7 +66,7 @@ TEST(DoPaste, AFailedKeyEventStillReleasesControlAndLogsDone) {
 TEST(DoPaste, IntoATerminalAddsShift) {
   TestApp t;
   VirtualPace pace;
-  t.foreground.info = ForegroundInfo{{"vim", "7", "/usr/bin/kitty"}, "kitty", "kitty"};
+  t.foreground.info = ForegroundInfo{{"vim", "7", "/usr/bin/kitty"}, "kitty", "kitty", true};
   do_paste(t.app, pace);
   EXPECT_THAT(t.keyboard.events, ElementsAre(fake::KeyEvent{Key::Control, KeyDirection::Press},
                                              fake::KeyEvent{Key::Shift, KeyDirection::Press},

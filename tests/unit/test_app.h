@@ -8,10 +8,9 @@
 #include <random>
 #include <sstream>
 
-#include "app_context.h"
-#include "command_table.h"
-#include "commands/registry.h"
+#include "app_core.h"
 #include "fake/fake_platform.h"
+#include "posix/posix_files.h"
 
 namespace wordloom::testing {
 
@@ -53,13 +52,11 @@ class StubHttpClient final : public HttpClient {
   HttpResponse send(const HttpRequest&) override { return {0, "", "", "no network in unit tests"}; }
 };
 
-struct TestApp {
+// The doubles of every platform service, and the real file system under a temporary folder.
+struct FakeServices {
   TempDir dir;
   fake::Paths paths{dir.path()};
-  StoreRegistry stores{paths};
-  DebugLog log{paths};
-  AppState state{std::make_shared<StubHttpClient>()};
-  TaskRunner tasks;
+  posix::PosixFiles files;
   fake::Windows windows;
   fake::Shortcut shortcut;
   fake::Clipboard clipboard;
@@ -67,14 +64,28 @@ struct TestApp {
   fake::ForegroundWindow foreground;
   fake::Dialogs dialogs;
   fake::Opener opener;
-  AppContext app{state,     stores,   log,        tasks,   windows, shortcut,
-                 clipboard, keyboard, foreground, dialogs, opener};
-  CommandTable table{tasks};
 
-  TestApp() { register_commands(table, app); }
-
+  // The doubles as a platform's parts; a test may put another service in place of one.
+  fake::PlatformParts parts() {
+    return {&paths,    &files,      std::make_shared<StubHttpClient>(),
+            &windows,  &shortcut,   &clipboard,
+            &keyboard, &foreground, &dialogs,
+            &opener};
+  }
   std::filesystem::path settings_file() const { return dir.path() / "config" / kSettingsFile; }
   std::filesystem::path log_file() const { return dir.path() / "state" / "logs" / kLogFileName; }
+};
+
+// The whole core on the doubles.
+struct TestApp : FakeServices {
+  fake::Platform platform{parts()};
+  AppCore core{platform};
+  StoreRegistry& stores = core.stores;
+  DebugLog& log = core.log;
+  AppState& state = core.state;
+  TaskRunner& tasks = core.tasks;
+  AppContext& app = core.app;
+  CommandTable& table = core.table;
 
   // Runs a command and expects an answer.
   nlohmann::json call(const std::string& name, const nlohmann::json& arguments = nlohmann::json::object()) {

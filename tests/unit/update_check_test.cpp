@@ -61,7 +61,7 @@ TEST_P(UpdateEndpoint, Answer) {
   FakeServer server;
   server.answer_get(kPath, c.status, c.body);
   auto client = make_http_client();
-  json answer = check_for_updates(*client, server.base_url() + kPath, "1.3.5").to_json();
+  json answer = check_for_updates(*client, server.base_url() + kPath, "1.3.5", "linux_x64").to_json();
   if (c.expected.contains("error")) {
     EXPECT_EQ(answer.size(), 2u) << answer;
     EXPECT_EQ(answer["updateAvailable"], false);
@@ -111,12 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UpdateCheck, UnreachableOrSilentServer) {
   auto client = make_http_client();
-  json refused = check_for_updates(*client, testing::closed_port_url() + kPath, "1.3.5").to_json();
+  json refused =
+      check_for_updates(*client, testing::closed_port_url() + kPath, "1.3.5", "linux_x64").to_json();
   EXPECT_EQ(refused["updateAvailable"], false);
   EXPECT_TRUE(refused["error"].get<std::string>().starts_with("Could not reach update server: ")) << refused;
 
   testing::SilentServer silent;
-  json silent_answer = check_for_updates(*client, silent.base_url() + kPath, "1.3.5", 1s).to_json();
+  json silent_answer =
+      check_for_updates(*client, silent.base_url() + kPath, "1.3.5", "linux_x64", 1s).to_json();
   EXPECT_TRUE(silent_answer["error"].get<std::string>().starts_with("Could not reach update server: "))
       << silent_answer;
 }

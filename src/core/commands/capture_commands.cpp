@@ -2,7 +2,6 @@
 
 #include "commands/registry.h"
 #include "flows/selection_capture.h"
-#include "terminals.h"
 
 namespace wordloom {
 
@@ -11,8 +10,7 @@ void add_capture_commands(CommandTable& table, AppContext& app, Pace& pace) {
                // The source window is not recorded here; its class only picks the copy keys.
                const auto focused = app.foreground.query();
                return capture_selected_text(
-                   app, focused && is_terminal(*focused) ? KeyTarget::Terminal : KeyTarget::Application,
-                   pace);
+                   app, focused && focused->is_terminal ? KeyTarget::Terminal : KeyTarget::Application, pace);
              }});
 }
 

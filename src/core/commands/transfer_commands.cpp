@@ -25,7 +25,8 @@ json export_settings(AppContext& app) {
   std::string error;
   auto store = app.settings_store(&error);
   if (!store) return failed(error);
-  if (auto problem = write_export_file(*path, export_text(export_document(*store)))) return failed(*problem);
+  if (auto problem = write_export_file(app.files, *path, export_text(export_document(*store))))
+    return failed(*problem);
   return succeeded(*path);
 }
 
@@ -33,7 +34,7 @@ json import_settings(AppContext& app) {
   auto path = app.dialogs.open_file("Import Wordloom Settings", kJsonFiles);
   if (!path) return canceled();
 
-  auto text = read_import_file(*path);
+  auto text = read_import_file(app.files, *path);
   if (!is_text(text)) return failed(std::get<1>(text));
   auto document = parse_import_text(std::get<0>(text));
   if (document.index() != 0) return failed(std::get<1>(document));

@@ -10,7 +10,7 @@ namespace wordloom {
 
 UpdateCheckResult run_update_check(AppContext& app) {
   return check_for_updates(app.state.net_client(), ServiceConfig::from_environment().update_url,
-                           build::kVersion);
+                           build::kVersion, app.platform.update_download_key());
 }
 
 void show_update_outcome(AppContext& app, const UpdateCheckResult& result) {

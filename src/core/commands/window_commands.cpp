@@ -1,7 +1,6 @@
-// The small window commands and the accessibility pair (X11 needs no accessibility grant).
+// The small window commands and the accessibility pair (answered by the platform).
 
 #include <chrono>
-#include <thread>
 
 #include "commands/registry.h"
 
@@ -12,16 +11,16 @@ namespace {
 constexpr auto kNavigateDelay = std::chrono::milliseconds(300);
 }  // namespace
 
-void add_window_commands(CommandTable& table, AppContext& app) {
+void add_window_commands(CommandTable& table, AppContext& app, Pace& pace) {
   table.add({"hide_floating", {}, [&app](const CommandArgs&) -> json {
                if (app.windows.exists(kFloatingLabel)) app.windows.hide(kFloatingLabel);
                return nullptr;
              }});
-  table.add({"open_settings", {args::string_or_null("tab")}, [&app](const CommandArgs& a) -> json {
+  table.add({"open_settings", {args::string_or_null("tab")}, [&app, &pace](const CommandArgs& a) -> json {
                app.windows.show_settings_window();
                if (auto tab = a.optional_string("tab")) {
-                 app.tasks.post([&app, tab = *tab] {
-                   std::this_thread::sleep_for(kNavigateDelay);
+                 app.tasks.post([&app, &pace, tab = *tab] {
+                   pace.sleep(kNavigateDelay);
                    if (app.windows.exists(kSettingsLabel)) app.windows.emit("navigate-to-tab", tab);
                  });
                }
@@ -31,10 +30,13 @@ void add_window_commands(CommandTable& table, AppContext& app) {
                if (app.windows.exists(kSettingsLabel)) app.windows.close(kSettingsLabel);
                return nullptr;
              }});
-  table.add({"check_accessibility_permission", {}, [](const CommandArgs&) -> json {
-               return {{"granted", true}};
+  table.add({"check_accessibility_permission", {}, [&app](const CommandArgs&) -> json {
+               return {{"granted", app.platform.accessibility_granted()}};
              }});
-  table.add({"open_accessibility_settings", {}, [](const CommandArgs&) -> json { return nullptr; }});
+  table.add({"open_accessibility_settings", {}, [&app](const CommandArgs&) -> json {
+               app.platform.open_accessibility_settings();
+               return nullptr;
+             }});
 }
 
 }  // namespace wordloom

@@ -2,7 +2,6 @@
 
 #include "flows/placement.h"
 #include "flows/selection_capture.h"
-#include "terminals.h"
 
 namespace wordloom {
 
@@ -57,7 +56,7 @@ void trigger_process_selected_text(AppContext& app, Pace& pace) {
 
   const std::optional<ForegroundInfo> source = app.foreground.query();
   app.state.set_target_window(source ? source->window : TargetWindow{});
-  const KeyTarget target = source && is_terminal(*source) ? KeyTarget::Terminal : KeyTarget::Application;
+  const KeyTarget target = source && source->is_terminal ? KeyTarget::Terminal : KeyTarget::Application;
 
   std::string text;
   {

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "flows/pace.h"
-#include "platform/keyboard.h"
+#include "services/keyboard.h"
 
 namespace wordloom {
 

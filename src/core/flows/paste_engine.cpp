@@ -1,7 +1,6 @@
 #include "flows/paste_engine.h"
 
 #include "flows/keystrokes.h"
-#include "terminals.h"
 
 namespace wordloom {
 
@@ -16,7 +15,7 @@ void paste_via_keystrokes(AppContext& app, Pace& pace) {
     // The window that now has the focus receives the keys; a terminal needs Ctrl+Shift+V.
     const auto focused = app.foreground.query();
     send_chord(app.keyboard, Chord::Paste,
-               focused && is_terminal(*focused) ? KeyTarget::Terminal : KeyTarget::Application);
+               focused && focused->is_terminal ? KeyTarget::Terminal : KeyTarget::Application);
   } catch (...) {
   }
 }

@@ -2,7 +2,7 @@
 // Where the floating window opens: beside the cursor, on the monitor the window is on, all in
 // physical pixels (the window shell converts for its toolkit and the monitor's scale factor).
 
-#include "platform/window_shell.h"
+#include "services/window_shell.h"
 
 namespace wordloom {
 

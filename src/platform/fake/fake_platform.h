@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.h"
-#include "platform/dialogs.h"
-#include "platform/foreground_window.h"
-#include "platform/keyboard.h"
-#include "platform/opener.h"
-#include "platform/paths.h"
-#include "platform/shortcut.h"
-#include "platform/window_shell.h"
+#include "net/http_client.h"
+#include "services/clipboard.h"
+#include "services/dialogs.h"
+#include "services/foreground_window.h"
+#include "services/keyboard.h"
+#include "services/opener.h"
+#include "services/paths.h"
+#include "services/platform.h"
+#include "services/shortcut.h"
+#include "services/window_shell.h"
 
 namespace wordloom::fake {
 
@@ -64,12 +66,20 @@ class Windows final : public WindowShell {
   void show_settings_window() override {
     std::lock_guard lock(mutex);
     calls.push_back("show_settings_window");
-    if (auto* w = find(kSettingsLabel)) w->visible = true;
-    else windows.push_back({std::string(kSettingsLabel), true, std::nullopt});
+    if (auto* w = find(kSettingsLabel))
+      w->visible = true;
+    else
+      windows.push_back({std::string(kSettingsLabel), true, std::nullopt});
   }
-  void show(std::string_view label) override { record("show", label, [](Window& w) { w.visible = true; }); }
-  void hide(std::string_view label) override { record("hide", label, [](Window& w) { w.visible = false; }); }
-  void focus(std::string_view label) override { record("focus", label, [](Window&) {}); }
+  void show(std::string_view label) override {
+    record("show", label, [](Window& w) { w.visible = true; });
+  }
+  void hide(std::string_view label) override {
+    record("hide", label, [](Window& w) { w.visible = false; });
+  }
+  void focus(std::string_view label) override {
+    record("focus", label, [](Window&) {});
+  }
   void close(std::string_view label) override {
     std::lock_guard lock(mutex);
     calls.push_back("close " + std::string(label));
@@ -270,6 +280,48 @@ class Opener final : public wordloom::Opener {
   std::mutex mutex;
   std::vector<std::string> urls;
   std::vector<std::filesystem::path> paths;
+};
+
+// The services a test platform is made of: usually the doubles above, sometimes a real service
+// (the X11 clipboard, the real HTTP client) put in place of one.
+struct PlatformParts {
+  wordloom::Paths* paths;
+  FileIo* files;
+  std::shared_ptr<HttpClient> http;
+  WindowShell* windows;
+  wordloom::Shortcut* shortcut;
+  wordloom::Clipboard* clipboard;
+  wordloom::Keyboard* keyboard;
+  wordloom::ForegroundWindow* foreground;
+  wordloom::Dialogs* dialogs;
+  wordloom::Opener* opener;
+};
+
+class Platform final : public wordloom::Platform {
+ public:
+  explicit Platform(PlatformParts parts) : parts_(std::move(parts)) {}
+
+  wordloom::Paths& paths() override { return *parts_.paths; }
+  FileIo& files() override { return *parts_.files; }
+  std::shared_ptr<HttpClient> http() override { return parts_.http; }
+  WindowShell& windows() override { return *parts_.windows; }
+  wordloom::Shortcut& shortcut() override { return *parts_.shortcut; }
+  wordloom::Clipboard& clipboard() override { return *parts_.clipboard; }
+  wordloom::Keyboard& keyboard() override { return *parts_.keyboard; }
+  wordloom::ForegroundWindow& foreground() override { return *parts_.foreground; }
+  wordloom::Dialogs& dialogs() override { return *parts_.dialogs; }
+  wordloom::Opener& opener() override { return *parts_.opener; }
+
+  std::string_view update_download_key() const override { return download_key; }
+  bool accessibility_granted() override { return accessibility; }
+  void open_accessibility_settings() override { ++accessibility_settings_opened; }
+
+  std::string download_key = "linux_x64";
+  bool accessibility = true;
+  int accessibility_settings_opened = 0;
+
+ private:
+  PlatformParts parts_;
 };
 
 }  // namespace wordloom::fake

@@ -1,18 +1,13 @@
 #pragma once
 // The platform as the command line sees it: no desktop session, no windows. Window requests
-// find nothing, the clipboard is empty, keystrokes and dialogs are unavailable.
+// find nothing, the clipboard is empty, keystrokes and dialogs are unavailable; the settings,
+// the log, the file system and the network are the user's real ones.
 
 #include <memory>
 
-#include "platform/clipboard.h"
-#include "platform/dialogs.h"
-#include "platform/foreground_window.h"
-#include "platform/keyboard.h"
-#include "platform/opener.h"
-#include "platform/shortcut.h"
-#include "platform/window_shell.h"
+#include "services/platform.h"
 
-namespace wordloom {
+namespace wordloom::headless {
 
 class HeadlessWindows final : public WindowShell {
  public:
@@ -79,4 +74,7 @@ class HeadlessOpener final : public Opener {
   bool open_path(const std::filesystem::path&) override { return false; }
 };
 
-}  // namespace wordloom
+// The user's real settings folder, log and network, and no desktop.
+std::unique_ptr<Platform> make_platform();
+
+}  // namespace wordloom::headless

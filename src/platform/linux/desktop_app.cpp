@@ -13,27 +13,18 @@
 #include <string>
 
 #include "app/desktop.h"
-#include "app_context.h"
+#include "app_core.h"
 #include "build_config.h"
-#include "command_table.h"
-#include "commands/registry.h"
 #include "commands/update_check.h"
 #include "flows/hotkey_flow.h"
-#include "global_shortcut.h"
-#include "gtk_dialogs.h"
-#include "gtk_opener.h"
-#include "gtk_windows.h"
+#include "linux_platform.h"
 #include "main_thread.h"
-#include "page_bridge.h"
-#include "posix/xdg_paths.h"
 #include "settings_model.h"
 #include "tray.h"
 extern "C" {
 #include "ui_resources.h"  // generated C
 }
-#include "web_shell.h"
 #include "window_rules.h"
-#include "x11_services.h"
 
 namespace wordloom {
 
@@ -51,39 +42,14 @@ struct Options {
 // Everything the running copy owns. Built in the primary instance only, in start-up order.
 struct Desktop {
   explicit Desktop(GApplication* application, Options options)
-      : gapp(application),
-        paths(build::kAppId),
-        stores(paths),
-        log(paths),
-        state(make_http_client()),
-        table(tasks),
-        bridge(table),
-        web(bridge, opener, options.automation),
-        windows(web, bridge),
-        shortcut([this] { on_hotkey_pressed(app); }),
-        clipboard(make_x11_clipboard()),
-        keyboard(make_x11_keyboard()),
-        foreground(make_x11_foreground_window()),
-        app{state,      stores,    log,         tasks,   windows, shortcut,
-            *clipboard, *keyboard, *foreground, dialogs, opener} {}
+      : gapp(application), platform(make_platform({.automation = options.automation})), core(*platform) {
+    platform->bridge().serve(core.table);
+    platform->shortcut().set_press_handler([this] { on_hotkey_pressed(core.app); });
+  }
 
   GApplication* gapp;
-  XdgPaths paths;
-  StoreRegistry stores;
-  DebugLog log;
-  AppState state;
-  TaskRunner tasks;
-  CommandTable table;
-  GtkOpener opener;
-  GtkDialogs dialogs;
-  PageBridge bridge;
-  WebShell web;
-  GtkWindows windows;
-  GlobalShortcut shortcut;
-  std::unique_ptr<Clipboard> clipboard;
-  std::unique_ptr<Keyboard> keyboard;
-  std::unique_ptr<ForegroundWindow> foreground;
-  AppContext app;
+  std::unique_ptr<LinuxPlatform> platform;
+  AppCore core;
   std::unique_ptr<Tray> tray;
   bool activated_once = false;
   bool page_ready = false;
@@ -133,46 +99,47 @@ void start_up(GApplication* application, gpointer data) {
   // Services, state and the command table.
   running = new Desktop(application, options);
   Desktop& d = *running;
-  register_commands(d.table, d.app);
-  d.windows.set_floating_focus_lost_handler([&d] { on_floating_focus_lost(d.app); });
+  GtkWindows& windows = d.platform->gtk_windows();
+  windows.set_floating_focus_lost_handler([&d] { on_floating_focus_lost(d.core.app); });
   // Busy until the floating page is ready to show a capture: its view listens for "show-floating".
   // (Only with a session bus: that is where the state is published.)
   const bool publish_busy = g_application_get_dbus_connection(application) != nullptr;
   if (publish_busy) g_application_mark_busy(application);
-  d.bridge.set_listen_observer([&d, publish_busy](WebKitWebView* view, std::string_view event) {
-    if (d.page_ready || event != "show-floating" || GTK_WIDGET(view) != d.windows.view(kFloatingLabel))
-      return;
-    d.page_ready = true;
-    if (publish_busy) g_application_unmark_busy(d.gapp);
-  });
+  d.platform->bridge().set_listen_observer(
+      [&d, &windows, publish_busy](WebKitWebView* view, std::string_view event) {
+        if (d.page_ready || event != "show-floating" || GTK_WIDGET(view) != windows.view(kFloatingLabel))
+          return;
+        d.page_ready = true;
+        if (publish_busy) g_application_unmark_busy(d.gapp);
+      });
   // A copy started for a WebDriver session lives as long as the session's settings window: the
   // driver closes it when the session ends (closing the floating window only hides it). The
   // windows of a normal copy close only through the shell.
   if (options.automation)
-    d.web.set_close_handler([&d, application](WebKitWebView* view) {
-      if (GTK_WIDGET(view) == d.windows.view(kSettingsLabel))
+    d.platform->web().set_close_handler([&windows, application](WebKitWebView* view) {
+      if (GTK_WIDGET(view) == windows.view(kSettingsLabel))
         g_application_quit(application);
-      else if (GTK_WIDGET(view) == d.windows.view(kFloatingLabel))
-        d.windows.hide(kFloatingLabel);
+      else if (GTK_WIDGET(view) == windows.view(kFloatingLabel))
+        windows.hide(kFloatingLabel);
     });
-  d.web.set_automation_view_provider(
-      [&d]() -> WebKitWebView* { return WEBKIT_WEB_VIEW(d.windows.settings_view_for_automation()); });
+  d.platform->web().set_automation_view_provider(
+      [&windows]() -> WebKitWebView* { return WEBKIT_WEB_VIEW(windows.settings_view_for_automation()); });
 
   // Set-up: the tray, the hidden floating window, the stored hotkey.
   try {
     TrayActions actions;
-    actions.process_text = [&d] { d.tasks.post([&d] { trigger_process_selected_text(d.app); }); };
-    actions.open_settings = [&d] { d.windows.show_settings_window(); };
-    actions.check_updates = [&d] { tray_update_check(d.app); };
+    actions.process_text = [&d] { d.core.tasks.post([&d] { trigger_process_selected_text(d.core.app); }); };
+    actions.open_settings = [&windows] { windows.show_settings_window(); };
+    actions.check_updates = [&d] { tray_update_check(d.core.app); };
     actions.quit = [application] { g_application_quit(application); };
     d.tray = std::make_unique<Tray>(write_tray_icon(), kTrayIconName, std::move(actions));
   } catch (const std::exception& e) {
     fatal(e.what());
   }
-  if (!d.windows.create_floating_window()) fatal("the floating window cannot be created");
+  if (!windows.create_floating_window()) fatal("the floating window cannot be created");
 
-  auto store = d.app.settings_store();
-  d.shortcut.replace(startup_hotkey(store.get()));  // a failure leaves Wordloom without a hotkey
+  auto store = d.core.app.settings_store();
+  d.platform->shortcut().replace(startup_hotkey(store.get()));  // a failure leaves Wordloom without a hotkey
 
   // Wordloom lives in the tray: no window keeps it running, only Quit ends it.
   g_application_hold(application);
@@ -185,7 +152,7 @@ void activate(GApplication*, gpointer) {
     running->activated_once = true;
     return;
   }
-  running->windows.show_settings_window();
+  running->platform->windows().show_settings_window();
 }
 
 Options parse_options(int argc, char** argv) {

@@ -128,8 +128,6 @@ std::optional<unsigned long> keysym_for_key(const std::string& key) {
   return std::nullopt;
 }
 
-GlobalShortcut::GlobalShortcut(std::function<void()> on_press) : on_press_(std::move(on_press)) {}
-
 GlobalShortcut::~GlobalShortcut() {
   if (filter_installed_) gdk_window_remove_filter(nullptr, filter_events, this);
 }
@@ -208,7 +206,7 @@ bool GlobalShortcut::handle(const XEvent& event) {
   const bool repeat = held_ && key.time - last_press_time_ < repeat_gap_ms_;
   held_ = true;
   last_press_time_ = key.time;
-  if (!repeat && on_press_) on_press_();
+  if (!repeat) notify_pressed();
   return true;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hotkey.h"
-#include "platform/shortcut.h"
+#include "services/shortcut.h"
 
 typedef union _XEvent XEvent;
 
@@ -19,8 +19,7 @@ std::optional<unsigned long> keysym_for_key(const std::string& key);
 
 class GlobalShortcut final : public Shortcut {
  public:
-  // `on_press` runs on the main thread for every press of the registered combination.
-  explicit GlobalShortcut(std::function<void()> on_press);
+  GlobalShortcut() = default;
   ~GlobalShortcut() override;
 
   // Any thread. Releases the current grab first, so an unusable text leaves no shortcut at all.
@@ -33,7 +32,6 @@ class GlobalShortcut final : public Shortcut {
   ShortcutResult grab(const Hotkey& hotkey);
   void ungrab();
 
-  std::function<void()> on_press_;
   bool filter_installed_ = false;
   // The active grab (main thread only).
   int keycode_ = 0;

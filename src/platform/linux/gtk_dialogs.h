@@ -3,7 +3,7 @@
 // dialog on the main thread and blocks the calling worker until the user answers. Called on the
 // main thread, it runs the dialog in a nested loop instead.
 
-#include "platform/dialogs.h"
+#include "services/dialogs.h"
 
 namespace wordloom::gtk {
 

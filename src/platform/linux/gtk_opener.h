@@ -1,7 +1,7 @@
 #pragma once
 // Hands URLs and files to the desktop's default handler. Any thread.
 
-#include "platform/opener.h"
+#include "services/opener.h"
 
 namespace wordloom::gtk {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/window_shell.h"
+#include "services/window_shell.h"
 #include "web_shell.h"
 
 typedef struct _GtkWidget GtkWidget;

@@ -79,24 +79,28 @@ void PageBridge::on_message(Attachment& from, const json& message, void* reply_h
       webkit_script_message_reply_return_error_message(reply, "invoke without a command name");
       return;
     }
+    if (!commands_) {
+      webkit_script_message_reply_return_error_message(reply, "Wordloom is still starting");
+      return;
+    }
     json arguments = message.value("args", json::object());
     if (arguments.is_null()) arguments = json::object();
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
-    commands_.invoke(command->get<std::string>(), std::move(arguments),
-                     [reply, context](CommandOutcome outcome) {
-                       // Answered on the main thread; the serialising happens here, on the worker.
-                       std::string text = outcome.ok ? answer_text(outcome.value) : std::move(outcome.error);
-                       post_to_main([reply, context, ok = outcome.ok, text = std::move(text)] {
-                         if (ok) {
-                           reply_with_string(reply, context, text);
-                         } else {
-                           webkit_script_message_reply_return_error_message(reply, text.c_str());
-                         }
-                         webkit_script_message_reply_unref(reply);
-                         g_object_unref(context);
-                       });
-                     });
+    commands_->invoke(command->get<std::string>(), std::move(arguments),
+                      [reply, context](CommandOutcome outcome) {
+                        // Answered on the main thread; the serialising happens here, on the worker.
+                        std::string text = outcome.ok ? answer_text(outcome.value) : std::move(outcome.error);
+                        post_to_main([reply, context, ok = outcome.ok, text = std::move(text)] {
+                          if (ok) {
+                            reply_with_string(reply, context, text);
+                          } else {
+                            webkit_script_message_reply_return_error_message(reply, text.c_str());
+                          }
+                          webkit_script_message_reply_unref(reply);
+                          g_object_unref(context);
+                        });
+                      });
     return;
   }
 

@@ -27,9 +27,12 @@ inline constexpr const char* kBridgeHandlerName = "wordloom";
 
 class PageBridge {
  public:
-  explicit PageBridge(const CommandTable& commands) : commands_(commands) {}
+  PageBridge() = default;
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
+
+  // The commands the pages' invoke messages run. Set once at start-up, before any page loads.
+  void serve(const CommandTable& commands) { commands_ = &commands; }
 
   // Connects a view's content manager to the bridge; the view is forgotten when it is destroyed.
   // Main thread only.
@@ -61,7 +64,7 @@ class PageBridge {
     std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners;
   };
 
-  const CommandTable& commands_;
+  const CommandTable* commands_ = nullptr;
   std::map<WebKitWebView*, Page> pages_;  // main thread only
   std::uint64_t next_listener_id_ = 1;
   std::function<void(WebKitWebView*, std::string_view)> listen_observer_;

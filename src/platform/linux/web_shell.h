@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "page_bridge.h"
-#include "platform/opener.h"
+#include "services/opener.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/clipboard.h"
+#include "services/clipboard.h"
 
 namespace wordloom {
 

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "x11_connection.h"
+#include "x11_terminals.h"
 
 namespace wordloom {
 
@@ -63,6 +64,7 @@ class X11ForegroundWindow final : public ForegroundWindow {
       if (hint.res_name) XFree(hint.res_name);
       if (hint.res_class) XFree(hint.res_class);
     }
+    info.is_terminal = is_terminal(info);
     connection_->sync_failed();  // a window that vanished meanwhile leaves its fields empty
     return info;
   }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/foreground_window.h"
+#include "services/foreground_window.h"
 
 namespace wordloom {
 

@@ -10,17 +10,17 @@ namespace wordloom {
 
 std::unique_ptr<Clipboard> make_x11_clipboard() {
   if (auto clipboard = open_x11_clipboard()) return clipboard;
-  return std::make_unique<HeadlessClipboard>();
+  return std::make_unique<headless::HeadlessClipboard>();
 }
 
 std::unique_ptr<Keyboard> make_x11_keyboard() {
   if (auto keyboard = open_xtest_keyboard()) return keyboard;
-  return std::make_unique<HeadlessKeyboard>();
+  return std::make_unique<headless::HeadlessKeyboard>();
 }
 
 std::unique_ptr<ForegroundWindow> make_x11_foreground_window() {
   if (auto foreground = open_x11_foreground_window()) return foreground;
-  return std::make_unique<HeadlessForegroundWindow>();
+  return std::make_unique<headless::HeadlessForegroundWindow>();
 }
 
 }  // namespace wordloom

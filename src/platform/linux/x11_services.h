@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/clipboard.h"
-#include "platform/foreground_window.h"
-#include "platform/keyboard.h"
+#include "services/clipboard.h"
+#include "services/foreground_window.h"
+#include "services/keyboard.h"
 
 namespace wordloom {
 

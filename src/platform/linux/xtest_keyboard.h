@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/keyboard.h"
+#include "services/keyboard.h"
 
 namespace wordloom {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace wordloom {
+namespace wordloom::posix {
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,4 +30,4 @@ std::optional<fs::path> XdgPaths::log_dir() {
   return *base / app_id_ / "logs";
 }
 
-}  // namespace wordloom
+}  // namespace wordloom::posix

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/paths.h"
+#include "services/paths.h"
 
-namespace wordloom {
+namespace wordloom::posix {
 
 class XdgPaths final : public Paths {
  public:
@@ -19,4 +19,4 @@ class XdgPaths final : public Paths {
   std::string app_id_;
 };
 
-}  // namespace wordloom
+}  // namespace wordloom::posix

@@ -1,10 +1,9 @@
 #pragma once
-// Terminal emulators: Ctrl+C interrupts their running program and Ctrl+V does not paste, so
-// Wordloom copies and pastes there with Ctrl+Shift+C and Ctrl+Shift+V instead.
+// Terminal emulators on X11, told apart by the class hint of their windows.
 
 #include <string_view>
 
-#include "platform/foreground_window.h"
+#include "services/foreground_window.h"
 
 namespace wordloom {
 

@@ -15,9 +15,12 @@ struct TargetWindow {
 
 struct ForegroundInfo {
   TargetWindow window;
-  // The two halves of the window's class hint, "" when unknown; they tell terminals apart.
+  // The two halves of the window's class hint (X11), "" when unknown.
   std::string window_instance;
   std::string window_class;
+  // A terminal emulator: Ctrl+C interrupts its program and Ctrl+V does not paste, so Wordloom
+  // copies and pastes there with Shift added. The platform tells terminals apart.
+  bool is_terminal = false;
 };
 
 class ForegroundWindow {

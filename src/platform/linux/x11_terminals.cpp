@@ -1,4 +1,4 @@
-#include "terminals.h"
+#include "x11_terminals.h"
 
 #include <algorithm>
 #include <array>

@@ -21,9 +21,11 @@ class Dialogs {
   // Yes/No question; true for yes.
   virtual bool ask(MessageKind kind, const std::string& title, const std::string& text) = 0;
   // The chosen path, or nothing when the user cancelled.
-  virtual std::optional<std::filesystem::path> save_file(const std::string& title, const std::string& default_name,
+  virtual std::optional<std::filesystem::path> save_file(const std::string& title,
+                                                         const std::string& default_name,
                                                          const FileFilter& filter) = 0;
-  virtual std::optional<std::filesystem::path> open_file(const std::string& title, const FileFilter& filter) = 0;
+  virtual std::optional<std::filesystem::path> open_file(const std::string& title,
+                                                         const FileFilter& filter) = 0;
 };
 
 }  // namespace wordloom

@@ -1,0 +1,64 @@
+#pragma once
+// The Linux desktop platform: GTK 3 + WebKitGTK windows and dialogs, the X11 clipboard, keyboard,
+// foreground window and global shortcut, XDG folders and POSIX files. The desktop application
+// reaches its GTK parts (the page bridge, the web views, the windows) through the concrete type.
+
+#include <memory>
+
+#include "global_shortcut.h"
+#include "gtk_dialogs.h"
+#include "gtk_opener.h"
+#include "gtk_windows.h"
+#include "page_bridge.h"
+#include "posix/posix_files.h"
+#include "posix/xdg_paths.h"
+#include "services/platform.h"
+#include "web_shell.h"
+
+namespace wordloom::gtk {
+
+struct LinuxOptions {
+  bool automation = false;  // let WebKitWebDriver drive the pages
+};
+
+class LinuxPlatform final : public Platform {
+ public:
+  // Main thread, after GTK is initialised and XInitThreads() was called.
+  explicit LinuxPlatform(LinuxOptions options);
+  ~LinuxPlatform() override;
+
+  Paths& paths() override { return paths_; }
+  FileIo& files() override { return files_; }
+  std::shared_ptr<HttpClient> http() override { return http_; }
+  WindowShell& windows() override { return windows_; }
+  Shortcut& shortcut() override { return shortcut_; }
+  Clipboard& clipboard() override { return *clipboard_; }
+  Keyboard& keyboard() override { return *keyboard_; }
+  ForegroundWindow& foreground() override { return *foreground_; }
+  Dialogs& dialogs() override { return dialogs_; }
+  Opener& opener() override { return opener_; }
+  std::string_view update_download_key() const override { return "linux_x64"; }
+
+  // The GTK parts the desktop application wires up.
+  PageBridge& bridge() { return bridge_; }
+  WebShell& web() { return web_; }
+  GtkWindows& gtk_windows() { return windows_; }
+
+ private:
+  posix::XdgPaths paths_;
+  posix::PosixFiles files_;
+  std::shared_ptr<HttpClient> http_;
+  GtkOpener opener_;
+  GtkDialogs dialogs_;
+  PageBridge bridge_;
+  WebShell web_;
+  GtkWindows windows_;
+  GlobalShortcut shortcut_;
+  std::unique_ptr<Clipboard> clipboard_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<ForegroundWindow> foreground_;
+};
+
+std::unique_ptr<LinuxPlatform> make_platform(LinuxOptions options);
+
+}  // namespace wordloom::gtk
