@@ -103,7 +103,17 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
-CommandOutcome CommandTable::run(const std::string& name, const json& arguments) const {
+CallControl& CallControl::detached() {
+  class Detached final : public CallControl {
+   public:
+    void progress(const json&) override {}
+    bool cancelled() const override { return false; }
+  };
+  static Detached detached;
+  return detached;
+}
+
+CommandOutcome CommandTable::run(const std::string& name, const json& arguments, CallControl& call) const {
   auto it = rows_.find(name);
   if (it == rows_.end()) return {false, nullptr, "command " + name + " not found"};
   const CommandRow& row = it->second;
@@ -121,7 +131,7 @@ CommandOutcome CommandTable::run(const std::string& name, const json& arguments)
   }
 
   try {
-    return {true, row.body(CommandArgs(object)), {}};
+    return {true, row.body(CommandArgs(object, call)), {}};
   } catch (const std::exception& e) {
     return {false, nullptr, "command " + name + " failed: " + e.what()};
   } catch (...) {
@@ -129,10 +139,12 @@ CommandOutcome CommandTable::run(const std::string& name, const json& arguments)
   }
 }
 
-void CommandTable::invoke(const std::string& name, json arguments, CommandReply reply) const {
-  runner_.post([this, name, arguments = std::move(arguments), reply = std::move(reply)] {
-    reply(run(name, arguments));
-  });
+void CommandTable::invoke(const std::string& name, json arguments, CommandReply reply,
+                          std::shared_ptr<CallControl> call) const {
+  runner_.post(
+      [this, name, arguments = std::move(arguments), reply = std::move(reply), call = std::move(call)] {
+        reply(run(name, arguments, call ? *call : CallControl::detached()));
+      });
 }
 
 }  // namespace wordloom

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -43,16 +44,33 @@ ArgCheck is_bool();
 std::string describe(const json& value);
 }  // namespace args
 
+// The caller of one running command, as its body sees it: pieces of progress go to the caller
+// before the answer, and the body can learn that the caller cancelled or went away.
+class CallControl {
+ public:
+  virtual ~CallControl() = default;
+  // Hands a piece of progress to the caller (dropped once the caller is gone). Any thread.
+  virtual void progress(const json& piece) = 0;
+  // True once the caller cancelled the call or went away; a long body stops early then.
+  virtual bool cancelled() const = 0;
+
+  // A caller that takes no progress and never cancels (the command line, direct runs).
+  static CallControl& detached();
+};
+
 // Decoded arguments handed to a body: every required key is present with the right type.
 class CommandArgs {
  public:
-  explicit CommandArgs(const json& object) : object_(object) {}
+  explicit CommandArgs(const json& object, CallControl& call = CallControl::detached())
+      : object_(object), call_(call) {}
   std::string string(const std::string& key) const { return object_.at(key).get<std::string>(); }
   std::optional<std::string> optional_string(const std::string& key) const;
   const json& value(const std::string& key) const { return object_.at(key); }
+  CallControl& call() const { return call_; }
 
  private:
   const json& object_;
+  CallControl& call_;
 };
 
 using CommandBody = std::function<json(const CommandArgs&)>;
@@ -80,10 +98,13 @@ class CommandTable {
   std::vector<std::string> names() const;
 
   // Decodes and runs the command as a task; `reply` is called once, on a worker thread,
-  // when the body finishes (so answers arrive in the order the bodies finish).
-  void invoke(const std::string& name, json arguments, CommandReply reply) const;
+  // when the body finishes (so answers arrive in the order the bodies finish). `call` is the
+  // caller's channel for progress and cancellation (none: a detached caller).
+  void invoke(const std::string& name, json arguments, CommandReply reply,
+              std::shared_ptr<CallControl> call = nullptr) const;
   // Runs the command on the calling thread (for the command line and for tests of bodies).
-  CommandOutcome run(const std::string& name, const json& arguments) const;
+  CommandOutcome run(const std::string& name, const json& arguments,
+                     CallControl& call = CallControl::detached()) const;
 
  private:
   TaskRunner& runner_;

@@ -358,22 +358,6 @@ TEST_F(WebShellTest, FloatingWindowMovesByItsHeaderOnly) {
   }
 }
 
-TEST(PageScheme, ServesByKindAndKeepsToItsOrigin) {
-  EXPECT_EQ(page_mime_type("/index.html"), "text/html; charset=utf-8");
-  EXPECT_EQ(page_mime_type("/assets/index.js"), "text/javascript; charset=utf-8");
-  EXPECT_EQ(page_mime_type("/assets/index.css"), "text/css; charset=utf-8");
-  EXPECT_EQ(page_mime_type("/assets/logo.svg"), "image/svg+xml");
-  EXPECT_EQ(page_mime_type("/assets/font.woff2"), "font/woff2");
-  EXPECT_EQ(page_mime_type("/assets/data.bin"), "application/octet-stream");
-
-  EXPECT_EQ(page_address("floating"), "wordloom://app/index.html#floating");
-  for (const char* inside : {"wordloom://app", "wordloom://app/", "wordloom://app/index.html#settings"})
-    EXPECT_TRUE(is_page_origin(inside)) << inside;
-  for (const char* outside : {"wordloom://application/", "wordloom://app.example.org/", "https://app/",
-                              "about:blank", "wordloom://other/index.html"})
-    EXPECT_FALSE(is_page_origin(outside)) << outside;
-}
-
 TEST(GlobalShortcutKeys, EveryKeyOfTheGrammarHasAnXKey) {
   const std::pair<const char*, const char*> cases[] = {
       {"Space", "space"},   {"A", "a"},

@@ -132,6 +132,8 @@ class Shortcut final : public wordloom::Shortcut {
     registered.push_back(hotkey);
     return result;
   }
+  // The user pressing the registered hotkey.
+  void press() { notify_pressed(); }
   std::mutex mutex;
   std::vector<std::string> registered;
   ShortcutResult result;

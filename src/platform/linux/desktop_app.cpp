@@ -15,16 +15,13 @@
 #include "app/desktop.h"
 #include "app_core.h"
 #include "build_config.h"
-#include "commands/update_check.h"
-#include "flows/hotkey_flow.h"
 #include "linux_platform.h"
 #include "main_thread.h"
-#include "settings_model.h"
+#include "shell/app_shell.h"
 #include "tray.h"
 extern "C" {
 #include "ui_resources.h"  // generated C
 }
-#include "window_rules.h"
 
 namespace wordloom {
 
@@ -42,17 +39,19 @@ struct Options {
 // Everything the running copy owns. Built in the primary instance only, in start-up order.
 struct Desktop {
   explicit Desktop(GApplication* application, Options options)
-      : gapp(application), platform(make_platform({.automation = options.automation})), core(*platform) {
+      : gapp(application),
+        platform(make_platform({.automation = options.automation})),
+        core(*platform),
+        shell(core, [application] { g_application_quit(application); }) {
     platform->bridge().serve(core.table);
-    platform->shortcut().set_press_handler([this] { on_hotkey_pressed(core.app); });
   }
 
   GApplication* gapp;
   std::unique_ptr<LinuxPlatform> platform;
   AppCore core;
+  shell::AppShell shell;
   std::unique_ptr<Tray> tray;
   bool activated_once = false;
-  bool page_ready = false;
 };
 
 Desktop* running = nullptr;  // the primary instance's state; lives until the process ends
@@ -100,17 +99,17 @@ void start_up(GApplication* application, gpointer data) {
   running = new Desktop(application, options);
   Desktop& d = *running;
   GtkWindows& windows = d.platform->gtk_windows();
-  windows.set_floating_focus_lost_handler([&d] { on_floating_focus_lost(d.core.app); });
-  // Busy until the floating page is ready to show a capture: its view listens for "show-floating".
-  // (Only with a session bus: that is where the state is published.)
+  windows.set_floating_focus_lost_handler([&d] { d.shell.on_floating_focus_lost(); });
+  // Busy until the floating page is ready to show a capture. (Only with a session bus: that is
+  // where the state is published.)
   const bool publish_busy = g_application_get_dbus_connection(application) != nullptr;
   if (publish_busy) g_application_mark_busy(application);
   d.platform->bridge().set_listen_observer(
       [&d, &windows, publish_busy](WebKitWebView* view, std::string_view event) {
-        if (d.page_ready || event != "show-floating" || GTK_WIDGET(view) != windows.view(kFloatingLabel))
-          return;
-        d.page_ready = true;
-        if (publish_busy) g_application_unmark_busy(d.gapp);
+        const std::string_view label = GTK_WIDGET(view) == windows.view(kFloatingLabel)   ? kFloatingLabel
+                                       : GTK_WIDGET(view) == windows.view(kSettingsLabel) ? kSettingsLabel
+                                                                                          : "";
+        if (d.shell.on_page_listening(label, event) && publish_busy) g_application_unmark_busy(d.gapp);
       });
   // A copy started for a WebDriver session lives as long as the session's settings window: the
   // driver closes it when the session ends (closing the floating window only hides it). The
@@ -125,21 +124,14 @@ void start_up(GApplication* application, gpointer data) {
   d.platform->web().set_automation_view_provider(
       [&windows]() -> WebKitWebView* { return WEBKIT_WEB_VIEW(windows.settings_view_for_automation()); });
 
-  // Set-up: the tray, the hidden floating window, the stored hotkey.
+  // Set-up: the tray, then the shell's own start-up (floating window, stored hotkey).
   try {
-    TrayActions actions;
-    actions.process_text = [&d] { d.core.tasks.post([&d] { trigger_process_selected_text(d.core.app); }); };
-    actions.open_settings = [&windows] { windows.show_settings_window(); };
-    actions.check_updates = [&d] { tray_update_check(d.core.app); };
-    actions.quit = [application] { g_application_quit(application); };
-    d.tray = std::make_unique<Tray>(write_tray_icon(), kTrayIconName, std::move(actions));
+    d.tray = std::make_unique<Tray>(write_tray_icon(), kTrayIconName,
+                                    [&d](shell::TrayAction action) { d.shell.on_tray_action(action); });
   } catch (const std::exception& e) {
     fatal(e.what());
   }
-  if (!windows.create_floating_window()) fatal("the floating window cannot be created");
-
-  auto store = d.core.app.settings_store();
-  d.platform->shortcut().replace(startup_hotkey(store.get()));  // a failure leaves Wordloom without a hotkey
+  if (std::string error; !d.shell.start(&error)) fatal(error);
 
   // Wordloom lives in the tray: no window keeps it running, only Quit ends it.
   g_application_hold(application);
@@ -152,7 +144,7 @@ void activate(GApplication*, gpointer) {
     running->activated_once = true;
     return;
   }
-  running->platform->windows().show_settings_window();
+  running->shell.on_second_launch();
 }
 
 Options parse_options(int argc, char** argv) {

@@ -9,6 +9,7 @@
 
 #include "build_config.h"
 #include "main_thread.h"
+#include "shell/window_specs.h"
 
 namespace wordloom::gtk {
 
@@ -45,7 +46,8 @@ cairo_region_t* rounded_region(int width, int height, int radius) {
 GdkFilterReturn drop_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer) {
   const auto* event = static_cast<const XEvent*>(native);
   const bool focus_change = event->type == FocusOut || event->type == FocusIn;
-  const bool by_grab = focus_change && (event->xfocus.mode == NotifyGrab || event->xfocus.mode == NotifyUngrab);
+  const bool by_grab =
+      focus_change && (event->xfocus.mode == NotifyGrab || event->xfocus.mode == NotifyUngrab);
   return by_grab ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
@@ -117,9 +119,9 @@ bool GtkWindows::create_floating_window() {
 bool GtkWindows::build_floating() {
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(w);
-  gtk_window_set_title(win, build::kProductName);
-  gtk_window_set_default_size(win, kFloatingSize.width, kFloatingSize.height);
-  set_size_limits(w, kFloatingMinSize, kFloatingMaxSize);
+  gtk_window_set_title(win, shell::kFloatingTitle);
+  gtk_window_set_default_size(win, shell::kFloatingSize.width, shell::kFloatingSize.height);
+  set_size_limits(w, shell::kFloatingMinSize, shell::kFloatingMaxSize);
   gtk_window_set_decorated(win, FALSE);
   gtk_window_set_keep_above(win, TRUE);
   gtk_window_set_skip_taskbar_hint(win, TRUE);
@@ -180,7 +182,7 @@ void GtkWindows::update_floating_shape() {
   }
   int width = 0, height = 0;
   gtk_window_get_size(GTK_WINDOW(floating_), &width, &height);
-  cairo_region_t* region = rounded_region(width, height, kFloatingCornerRadius);
+  cairo_region_t* region = rounded_region(width, height, shell::kFloatingCornerRadius);
   gtk_widget_shape_combine_region(floating_, region);
   cairo_region_destroy(region);
 }
@@ -188,9 +190,9 @@ void GtkWindows::update_floating_shape() {
 void GtkWindows::build_settings() {
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(w);
-  gtk_window_set_title(win, "Wordloom Settings");
-  gtk_window_set_default_size(win, kSettingsSize.width, kSettingsSize.height);
-  set_size_limits(w, kSettingsMinSize, std::nullopt);
+  gtk_window_set_title(win, shell::kSettingsTitle);
+  gtk_window_set_default_size(win, shell::kSettingsSize.width, shell::kSettingsSize.height);
+  set_size_limits(w, shell::kSettingsMinSize, std::nullopt);
   gtk_window_set_position(win, GTK_WIN_POS_CENTER);
 
   settings_ = w;

@@ -62,13 +62,4 @@ class GtkWindows final : public WindowShell {
   bool floating_transparent_ = false;
 };
 
-// Window sizes in logical pixels.
-inline constexpr Size kFloatingSize{360, 420};
-inline constexpr Size kFloatingMinSize{300, 400};
-inline constexpr Size kFloatingMaxSize{800, 1000};
-inline constexpr Size kSettingsSize{700, 620};
-inline constexpr Size kSettingsMinSize{500, 450};
-// The floating card's corner radius, for the window shape where no compositor runs.
-inline constexpr int kFloatingCornerRadius = 12;
-
 }  // namespace wordloom::gtk

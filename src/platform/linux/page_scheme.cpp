@@ -3,8 +3,7 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include <array>
-#include <utility>
+#include <string>
 
 extern "C" {
 #include "ui_resources.h"  // generated C
@@ -12,13 +11,14 @@ extern "C" {
 
 namespace wordloom::gtk {
 
+using shell::is_page_origin;
+using shell::kPageContentSecurityPolicy;
+using shell::kPageScheme;
+using shell::page_mime_type;
+
 namespace {
 
 constexpr std::string_view kResourceRoot = "/app/wordloom/ui";
-
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
   GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path);
@@ -60,38 +60,6 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }
 
 }  // namespace
-
-std::string page_address(std::string_view label) {
-  return std::string(kPageScheme) + "://" + kPageHost + "/index.html#" + std::string(label);
-}
-
-bool is_page_origin(std::string_view uri) {
-  const std::string origin = std::string(kPageScheme) + "://" + kPageHost;
-  if (uri.substr(0, origin.size()) != origin) return false;
-  return uri.size() == origin.size() || uri[origin.size()] == '/';
-}
-
-std::string_view page_mime_type(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kTypes{{
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".webp", "image/webp"},
-      {".ico", "image/x-icon"},
-      {".woff2", "font/woff2"},
-      {".woff", "font/woff"},
-      {".ttf", "font/ttf"},
-      {".wasm", "application/wasm"},
-  }};
-  for (const auto& [suffix, type] : kTypes)
-    if (ends_with(path, suffix)) return type;
-  return "application/octet-stream";
-}
 
 void register_page_scheme(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(context, kPageScheme, serve, nullptr, nullptr);

@@ -6,24 +6,20 @@
 #include <functional>
 #include <string>
 
+#include "shell/tray_menu.h"
+
 typedef struct _AppIndicator AppIndicator;
 
 namespace wordloom::gtk {
 
-struct TrayActions {
-  std::function<void()> process_text;
-  std::function<void()> open_settings;
-  std::function<void()> check_updates;
-  std::function<void()> quit;
-};
-
-inline constexpr const char* kTrayTooltip = "Wordloom - AI Text Enhancement";
+// What choosing an item of the menu (shell/tray_menu.h) does. Main thread.
+using TrayHandler = std::function<void(shell::TrayAction)>;
 
 class Tray {
  public:
   // `icon_dir` holds `icon_name`.png. Main thread only. Throws std::runtime_error when the
   // indicator cannot be built.
-  Tray(const std::string& icon_dir, const std::string& icon_name, TrayActions actions);
+  Tray(const std::string& icon_dir, const std::string& icon_name, TrayHandler handler);
   ~Tray();
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
@@ -32,7 +28,7 @@ class Tray {
   void activate(const char* item_id);
 
  private:
-  TrayActions actions_;
+  TrayHandler handler_;
   AppIndicator* indicator_ = nullptr;
 };
 

@@ -13,10 +13,6 @@ namespace wordloom::gtk {
 
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // ---- navigation ----
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -39,7 +35,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   // A primary click on an outside link that asks for a new window (target "_blank", or Ctrl or
   // Shift held) goes to the default handler instead.
   const bool wants_new_window = new_window || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
-  if (link_click && primary_button && wants_new_window && is_external_link(uri)) {
+  if (link_click && primary_button && wants_new_window && shell::is_external_link(uri)) {
     shell->opener().open_url(std::string(uri));
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -163,12 +159,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-bool is_external_link(std::string_view uri) {
-  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"})
-    if (uri.size() > scheme.size() && starts_with(uri, scheme)) return true;
-  return false;
-}
-
 WebShell::WebShell(PageBridge& bridge, Opener& opener, bool automation)
     : bridge_(bridge), opener_(opener), automation_(automation) {
   // Nothing of the page is kept on disk: it lives in the executable and keeps its state in the store.
@@ -186,8 +176,7 @@ WebShell::~WebShell() {
 }
 
 bool WebShell::navigation_allowed(std::string_view uri) const {
-  if (is_page_origin(uri)) return true;
-  return automation_ && uri == "about:blank";
+  return shell::navigation_allowed(uri, automation_);
 }
 
 WebKitWebView* WebShell::create_view(std::string_view label, WebKitWebView* related, bool transparent) {
@@ -223,7 +212,7 @@ WebKitWebView* WebShell::create_view(std::string_view label, WebKitWebView* rela
                    }),
                    this);
 
-  webkit_web_view_load_uri(view, page_address(label).c_str());
+  webkit_web_view_load_uri(view, shell::page_address(label).c_str());
   return view;
 }
 

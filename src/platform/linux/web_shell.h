@@ -61,7 +61,4 @@ class WebShell {
   std::function<void(WebKitWebView*)> close_handler_;
 };
 
-// Addresses a click may hand to the default handler: http, https, mailto, tel.
-bool is_external_link(std::string_view uri);
-
 }  // namespace wordloom::gtk

@@ -1,0 +1,42 @@
+#pragma once
+// The application shell's decisions, the same on every platform: what start-up does and in which
+// order, what each tray item and a hotkey press do, what a second launch and a lost focus do, and
+// when the application is ready (its floating page listens for "show-floating"). A platform's
+// desktop entry point builds an AppShell over its AppCore and forwards its toolkit's signals here.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app_core.h"
+#include "shell/tray_menu.h"
+
+namespace wordloom::shell {
+
+class AppShell {
+ public:
+  // `quit` ends the application (the toolkit's loop).
+  AppShell(AppCore& core, std::function<void()> quit);
+
+  // Start-up, once the toolkit runs: hotkey presses start the main flow, the hidden floating
+  // window is built, the stored hotkey is registered (a failure leaves Wordloom without one).
+  // False, with `error` set, when the floating window cannot be built.
+  bool start(std::string* error);
+
+  // One tray menu item was chosen.
+  void on_tray_action(TrayAction action);
+  // The executable was started again while this copy runs.
+  void on_second_launch();
+  // The floating window lost the keyboard focus to another program.
+  void on_floating_focus_lost();
+  // A page of the window `label` started listening for `event`. True exactly once: when the
+  // floating page is first ready to show a capture (the application stops being busy then).
+  bool on_page_listening(std::string_view label, std::string_view event);
+
+ private:
+  AppCore& core_;
+  std::function<void()> quit_;
+  bool floating_ready_ = false;
+};
+
+}  // namespace wordloom::shell

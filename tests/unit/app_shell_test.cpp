@@ -1,0 +1,90 @@
+// The application shell's decisions on the fake platform: start-up, tray items, hotkey presses,
+// a second launch, and when the application is ready.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "flow_test_support.h"
+#include "shell/app_shell.h"
+#include "test_app.h"
+
+namespace wordloom::shell {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using namespace std::chrono_literals;
+
+struct ShellTest : ::testing::Test {
+  testing::TestApp t;
+  int quits = 0;
+  AppShell shell{t.core, [this] { ++quits; }};
+
+  // Waits (bounded) until the debug log holds `line`.
+  bool logged(const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const auto& message : testing::log_messages(t))
+        if (message.find(line) != std::string::npos) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+};
+
+TEST_F(ShellTest, StartBuildsTheFloatingWindowAndRegistersTheStoredHotkey) {
+  t.store()->set("hotkey", "Ctrl+Alt+K");
+  std::string error;
+  ASSERT_TRUE(shell.start(&error)) << error;
+  EXPECT_THAT(t.windows.calls, ElementsAre("create_floating_window"));
+  EXPECT_THAT(t.shortcut.registered, ElementsAre("Ctrl+Alt+K"));
+  EXPECT_FALSE(t.windows.is_visible(kFloatingLabel)) << "hidden until a capture";
+}
+
+TEST_F(ShellTest, StartFailsClearlyWithoutAFloatingWindow) {
+  t.windows.fail_floating_creation = true;
+  std::string error;
+  EXPECT_FALSE(shell.start(&error));
+  EXPECT_EQ(error, "the floating window cannot be created");
+}
+
+TEST_F(ShellTest, AHotkeyPressRunsTheMainRoadAndTheNextHidesTheWindow) {
+  ASSERT_TRUE(shell.start(nullptr));
+  t.clipboard.put_from_elsewhere({{fake::Clipboard::kText, "before"}});
+  t.shortcut.press();
+  ASSERT_TRUE(logged("HOTKEY FIRED"));
+  ASSERT_TRUE(logged("floating window shown"));
+  t.shortcut.press();
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (t.windows.is_visible(kFloatingLabel) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(t.windows.is_visible(kFloatingLabel));
+}
+
+TEST_F(ShellTest, TrayItemsAndASecondLaunch) {
+  shell.on_tray_action(TrayAction::OpenSettings);
+  EXPECT_TRUE(t.windows.is_visible(kSettingsLabel));
+  t.windows.close(kSettingsLabel);
+  shell.on_second_launch();
+  EXPECT_TRUE(t.windows.is_visible(kSettingsLabel)) << "a second launch opens the settings window";
+
+  shell.on_tray_action(TrayAction::Quit);
+  EXPECT_EQ(quits, 1);
+
+  ASSERT_TRUE(shell.start(nullptr));
+  shell.on_tray_action(TrayAction::ProcessSelection);
+  EXPECT_TRUE(logged("HOTKEY FIRED")) << "the tray item runs the same flow as the hotkey";
+}
+
+TEST_F(ShellTest, ReadyOnceWhenTheFloatingPageListensForCaptures) {
+  EXPECT_FALSE(shell.on_page_listening(kSettingsLabel, "show-floating"));
+  EXPECT_FALSE(shell.on_page_listening(kFloatingLabel, "navigate-to-tab"));
+  EXPECT_TRUE(shell.on_page_listening(kFloatingLabel, "show-floating"));
+  EXPECT_FALSE(shell.on_page_listening(kFloatingLabel, "show-floating")) << "only the first time";
+}
+
+}  // namespace
+}  // namespace wordloom::shell
