@@ -47,7 +47,9 @@ target_link_libraries(wordloom_page PUBLIC PkgConfig::GTK3)
 # ---- the desktop shell ----
 file(GLOB_RECURSE WORDLOOM_LINUX_SOURCES CONFIGURE_DEPENDS src/platform/linux/*.cpp)
 add_library(wordloom_linux STATIC ${WORDLOOM_LINUX_SOURCES})
-target_include_directories(wordloom_linux PUBLIC src/platform src/platform/linux)
+# Files of one folder include each other by name; others name the folder (linux/x11/…).
+target_include_directories(wordloom_linux PUBLIC src/platform src/platform/linux src/platform/linux/gtk
+                                                 src/platform/linux/x11)
 target_link_libraries(wordloom_linux PUBLIC wordloom_core wordloom_cli wordloom_page PkgConfig::GTK3 PkgConfig::WEBKIT
                                             PkgConfig::APPINDICATOR PkgConfig::X11LIBS)
 target_compile_options(wordloom_linux PRIVATE ${WORDLOOM_WARNINGS})

@@ -13,7 +13,7 @@
 #include "bench_support.h"
 #include "fake/fake_platform.h"
 #include "flows/selection_capture.h"
-#include "linux/x11_services.h"
+#include "linux/x11/x11_services.h"
 #include "posix/posix_files.h"
 
 extern "C" int XInitThreads(void);
@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
   fake::Shortcut shortcut;
   fake::Dialogs dialogs;
   fake::Opener opener;
-  auto real_clipboard = make_x11_clipboard();
-  auto real_keyboard = make_x11_keyboard();
-  auto foreground = make_x11_foreground_window();
+  auto real_clipboard = x11::make_x11_clipboard();
+  auto real_keyboard = x11::make_x11_keyboard();
+  auto foreground = x11::make_x11_foreground_window();
   Marks* marks = nullptr;
   TimedClipboard clipboard(*real_clipboard, marks);
   TimedKeyboard keyboard(*real_keyboard, marks);

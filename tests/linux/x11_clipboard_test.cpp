@@ -16,7 +16,7 @@ class X11Clipboard : public ::testing::Test {
  protected:
   void SetUp() override {
     WORDLOOM_REQUIRE_DISPLAY();
-    clipboard = make_x11_clipboard();
+    clipboard = x11::make_x11_clipboard();
   }
   std::filesystem::path file_with(const std::string& name, const std::string& content) {
     auto path = dir.path() / name;
@@ -111,7 +111,7 @@ TEST_F(X11Clipboard, ContentsStayUntilAnotherProgramTakesTheClipboard) {
 }
 
 TEST_F(X11Clipboard, NewContentsOfTheSameOwnerAreReadAnew) {
-  auto other_program = make_x11_clipboard();  // one owner window that copies twice
+  auto other_program = x11::make_x11_clipboard();  // one owner window that copies twice
   ASSERT_TRUE(other_program->write_text("first"));
   EXPECT_EQ(clipboard->read_text(), "first");
   ASSERT_TRUE(other_program->write_text("second"));

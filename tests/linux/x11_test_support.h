@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../unit/test_app.h"
-#include "linux/x11_services.h"
+#include "linux/x11/x11_services.h"
 
 extern char** environ;
 extern "C" int XInitThreads(void);  // declared here: Xlib's macros collide with GoogleTest's names
@@ -69,9 +69,9 @@ inline std::string xclip_get(const std::string& type = "UTF8_STRING") {
 
 // The core on the real X11 clipboard, keyboard and window query; windows stay fake.
 struct DesktopApp : FakeServices {
-  std::unique_ptr<Clipboard> clipboard = make_x11_clipboard();
-  std::unique_ptr<Keyboard> keyboard = make_x11_keyboard();
-  std::unique_ptr<ForegroundWindow> foreground = make_x11_foreground_window();
+  std::unique_ptr<Clipboard> clipboard = x11::make_x11_clipboard();
+  std::unique_ptr<Keyboard> keyboard = x11::make_x11_keyboard();
+  std::unique_ptr<ForegroundWindow> foreground = x11::make_x11_foreground_window();
   fake::Platform platform{[this] {
     fake::PlatformParts parts = FakeServices::parts();
     parts.clipboard = clipboard.get();

@@ -1,21 +1,22 @@
 #pragma once
-// The Linux desktop platform: GTK 3 + WebKitGTK windows and dialogs, the X11 clipboard, keyboard,
-// foreground window and global shortcut, XDG folders and POSIX files. The desktop application
-// reaches its GTK parts (the page bridge, the web views, the windows) through the concrete type.
+// The Linux desktop platform (toolkit glue in gtk/, X11 protocol in x11/): GTK 3 + WebKitGTK windows and
+// dialogs, the X11 clipboard, keyboard, foreground window and global shortcut, XDG folders and POSIX files.
+// The desktop application reaches its GTK parts (the page bridge, the web views, the windows) through the
+// concrete type.
 
 #include <memory>
 
-#include "global_shortcut.h"
-#include "gtk_dialogs.h"
-#include "gtk_opener.h"
-#include "gtk_windows.h"
-#include "page_bridge.h"
+#include "gtk/global_shortcut.h"
+#include "gtk/gtk_dialogs.h"
+#include "gtk/gtk_opener.h"
+#include "gtk/gtk_windows.h"
+#include "gtk/page_bridge.h"
+#include "gtk/web_shell.h"
 #include "posix/posix_files.h"
 #include "posix/xdg_paths.h"
 #include "services/platform.h"
-#include "web_shell.h"
 
-namespace wordloom::gtk {
+namespace wordloom::linux_desktop {
 
 struct LinuxOptions {
   bool automation = false;  // let WebKitWebDriver drive the pages
@@ -40,20 +41,20 @@ class LinuxPlatform final : public Platform {
   std::string_view update_download_key() const override { return "linux_x64"; }
 
   // The GTK parts the desktop application wires up.
-  PageBridge& bridge() { return bridge_; }
-  WebShell& web() { return web_; }
-  GtkWindows& gtk_windows() { return windows_; }
+  gtk::PageBridge& bridge() { return bridge_; }
+  gtk::WebShell& web() { return web_; }
+  gtk::GtkWindows& gtk_windows() { return windows_; }
 
  private:
   posix::XdgPaths paths_;
   posix::PosixFiles files_;
   std::shared_ptr<HttpClient> http_;
-  GtkOpener opener_;
-  GtkDialogs dialogs_;
-  PageBridge bridge_;
-  WebShell web_;
-  GtkWindows windows_;
-  GlobalShortcut shortcut_;
+  gtk::GtkOpener opener_;
+  gtk::GtkDialogs dialogs_;
+  gtk::PageBridge bridge_;
+  gtk::WebShell web_;
+  gtk::GtkWindows windows_;
+  gtk::GlobalShortcut shortcut_;
   std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<ForegroundWindow> foreground_;
@@ -61,4 +62,4 @@ class LinuxPlatform final : public Platform {
 
 std::unique_ptr<LinuxPlatform> make_platform(LinuxOptions options);
 
-}  // namespace wordloom::gtk
+}  // namespace wordloom::linux_desktop

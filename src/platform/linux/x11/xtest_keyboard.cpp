@@ -9,7 +9,7 @@
 
 #include "x11_connection.h"
 
-namespace wordloom {
+namespace wordloom::x11 {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::unique_ptr<Keyboard> open_xtest_keyboard() {
   return std::make_unique<XTestKeyboard>(std::move(connection));
 }
 
-}  // namespace wordloom
+}  // namespace wordloom::x11

@@ -13,7 +13,7 @@
 #include "x11_connection.h"
 #include "x11_terminals.h"
 
-namespace wordloom {
+namespace wordloom::x11 {
 
 namespace {
 
@@ -162,4 +162,4 @@ std::unique_ptr<ForegroundWindow> open_x11_foreground_window() {
   return std::make_unique<X11ForegroundWindow>(std::move(connection));
 }
 
-}  // namespace wordloom
+}  // namespace wordloom::x11

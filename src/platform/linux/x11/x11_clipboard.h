@@ -8,7 +8,7 @@
 
 #include "services/clipboard.h"
 
-namespace wordloom {
+namespace wordloom::x11 {
 
 // A snapshot keeps at most this many bytes in all; formats beyond it are left out.
 inline constexpr std::size_t kClipboardSnapshotLimit = 32u << 20;
@@ -16,4 +16,4 @@ inline constexpr std::size_t kClipboardSnapshotLimit = 32u << 20;
 // Nothing when no X display can be opened.
 std::unique_ptr<Clipboard> open_x11_clipboard();
 
-}  // namespace wordloom
+}  // namespace wordloom::x11

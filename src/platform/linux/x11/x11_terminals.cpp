@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-namespace wordloom {
+namespace wordloom::x11 {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool is_terminal(const ForegroundInfo& info) {
   return is_terminal_class(info.window_class) || is_terminal_class(info.window_instance);
 }
 
-}  // namespace wordloom
+}  // namespace wordloom::x11

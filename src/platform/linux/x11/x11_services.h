@@ -9,10 +9,10 @@
 #include "services/foreground_window.h"
 #include "services/keyboard.h"
 
-namespace wordloom {
+namespace wordloom::x11 {
 
 std::unique_ptr<Clipboard> make_x11_clipboard();
 std::unique_ptr<Keyboard> make_x11_keyboard();
 std::unique_ptr<ForegroundWindow> make_x11_foreground_window();
 
-}  // namespace wordloom
+}  // namespace wordloom::x11

@@ -24,7 +24,7 @@
 
 #include "x11_connection.h"
 
-namespace wordloom {
+namespace wordloom::x11 {
 
 namespace {
 
@@ -590,4 +590,4 @@ std::unique_ptr<Clipboard> open_x11_clipboard() {
   return std::make_unique<X11Clipboard>(std::move(connection));
 }
 
-}  // namespace wordloom
+}  // namespace wordloom::x11

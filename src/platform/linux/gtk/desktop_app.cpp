@@ -15,7 +15,7 @@
 #include "app/desktop.h"
 #include "app_core.h"
 #include "build_config.h"
-#include "linux_platform.h"
+#include "linux/linux_platform.h"
 #include "main_thread.h"
 #include "shell/app_shell.h"
 #include "tray.h"
@@ -40,14 +40,14 @@ struct Options {
 struct Desktop {
   explicit Desktop(GApplication* application, Options options)
       : gapp(application),
-        platform(make_platform({.automation = options.automation})),
+        platform(linux_desktop::make_platform({.automation = options.automation})),
         core(*platform),
         shell(core, [application] { g_application_quit(application); }) {
     platform->bridge().serve(core.table);
   }
 
   GApplication* gapp;
-  std::unique_ptr<LinuxPlatform> platform;
+  std::unique_ptr<linux_desktop::LinuxPlatform> platform;
   AppCore core;
   shell::AppShell shell;
   std::unique_ptr<Tray> tray;

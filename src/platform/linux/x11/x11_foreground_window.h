@@ -6,9 +6,9 @@
 
 #include "services/foreground_window.h"
 
-namespace wordloom {
+namespace wordloom::x11 {
 
 // Nothing when no X display can be opened.
 std::unique_ptr<ForegroundWindow> open_x11_foreground_window();
 
-}  // namespace wordloom
+}  // namespace wordloom::x11

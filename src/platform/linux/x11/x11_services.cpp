@@ -6,7 +6,7 @@
 #include "x11_foreground_window.h"
 #include "xtest_keyboard.h"
 
-namespace wordloom {
+namespace wordloom::x11 {
 
 std::unique_ptr<Clipboard> make_x11_clipboard() {
   if (auto clipboard = open_x11_clipboard()) return clipboard;
@@ -23,4 +23,4 @@ std::unique_ptr<ForegroundWindow> make_x11_foreground_window() {
   return std::make_unique<headless::HeadlessForegroundWindow>();
 }
 
-}  // namespace wordloom
+}  // namespace wordloom::x11

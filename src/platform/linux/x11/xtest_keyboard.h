@@ -5,9 +5,9 @@
 
 #include "services/keyboard.h"
 
-namespace wordloom {
+namespace wordloom::x11 {
 
 // Nothing when no X display can be opened or it lacks XTest.
 std::unique_ptr<Keyboard> open_xtest_keyboard();
 
-}  // namespace wordloom
+}  // namespace wordloom::x11

@@ -42,7 +42,8 @@ void end_move(MoveDrag* move) {
 
 gboolean on_move_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   auto* move = static_cast<MoveDrag*>(data);
-  gtk_window_move(GTK_WINDOW(move->window), move->window_x + static_cast<int>(event->x_root) - move->pointer_x,
+  gtk_window_move(GTK_WINDOW(move->window),
+                  move->window_x + static_cast<int>(event->x_root) - move->pointer_x,
                   move->window_y + static_cast<int>(event->y_root) - move->pointer_y);
   return TRUE;
 }
@@ -73,8 +74,8 @@ void on_drag_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
   auto* move = new MoveDrag{toplevel, seat, 0, 0, 0, 0, {}};
   gdk_device_get_position(pointer, nullptr, &move->pointer_x, &move->pointer_y);
   gtk_window_get_position(GTK_WINDOW(toplevel), &move->window_x, &move->window_y);
-  if (gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr, nullptr) !=
-      GDK_GRAB_SUCCESS) {
+  if (gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
+                    nullptr) != GDK_GRAB_SUCCESS) {
     delete move;
     return;
   }
