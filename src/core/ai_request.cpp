@@ -1,5 +1,6 @@
 #include "ai_request.h"
 
+#include "json_error.h"
 #include "unicode_text.h"
 
 namespace wordloom {
@@ -50,13 +51,7 @@ std::string answer_text(json& body, bool anthropic) {
 }
 
 std::string describe_parse_error(const std::exception& e) {
-  std::string_view what = e.what();
-  // "[json.exception.parse_error.101] parse error at line 1, column 1: ..." without the bracketed tag.
-  if (what.starts_with("[json.exception.")) {
-    auto close = what.find("] ");
-    if (close != std::string_view::npos) what.remove_prefix(close + 2);
-  }
-  return shorten_for_message(what, kMaxDescriptionBytes);
+  return json_error_text(e, kMaxDescriptionBytes);
 }
 
 HttpRequest build_http_request(const AiRequest& request, bool anthropic, const std::string& key,

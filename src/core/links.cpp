@@ -8,10 +8,7 @@
 // every start inside one run leads to the same ":" or "(" and so to the same outcome. Each run
 // is therefore tried once, at its first possible start, and the whole scan stays linear.
 
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include "links.h"
-
-#include <pcre2.h>
 
 #include <algorithm>
 #include <map>
@@ -21,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pcre_regex.h"
 #include "text_hash.h"
 #include "unicode_text.h"
 
@@ -51,29 +49,10 @@ constexpr std::size_t kMaxLabelWords = 6;
 constexpr std::size_t kColonLabelChars = 61;  // the first letter and up to 60 more
 constexpr std::string_view kTrailingPunctuation = ")}].,;:!?";
 
-class Regex {
- public:
-  Regex(const char* pattern, uint32_t options) {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF | options,
-                          &error, &offset, nullptr);
-    if (!code_) throw std::logic_error("link pattern does not compile");
-    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);  // without JIT the interpreter gives the same answers
-  }
-  ~Regex() { pcre2_code_free(code_); }
-  Regex(const Regex&) = delete;
-  Regex& operator=(const Regex&) = delete;
-  const pcre2_code* code() const { return code_; }
-
- private:
-  pcre2_code* code_ = nullptr;
-};
-
 struct Patterns {
-  Regex colon_form{kColonForm, PCRE2_ANCHORED};
-  Regex parenthesis_form{kParenthesisForm, PCRE2_ANCHORED};
-  Regex label_run{kLabelRun, 0};
+  Regex colon_form{kColonForm, {.flags = PCRE2_ANCHORED}};
+  Regex parenthesis_form{kParenthesisForm, {.flags = PCRE2_ANCHORED}};
+  Regex label_run{kLabelRun};
 };
 
 const Patterns& patterns() {

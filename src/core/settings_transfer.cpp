@@ -1,5 +1,6 @@
 #include "settings_transfer.h"
 
+#include "json_error.h"
 #include "settings_model.h"
 #include "unicode_text.h"
 
@@ -70,12 +71,7 @@ std::variant<json, std::string> parse_import_text(std::string_view text) {
   try {
     return Result(std::in_place_index<0>, json::parse(text));
   } catch (const json::exception& e) {
-    std::string_view what = e.what();
-    if (what.starts_with("[json.exception.")) {
-      auto close = what.find("] ");
-      if (close != std::string_view::npos) what.remove_prefix(close + 2);
-    }
-    return Result(std::in_place_index<1>, shorten_for_message(what, kMaxDescriptionBytes));
+    return Result(std::in_place_index<1>, json_error_text(e, kMaxDescriptionBytes));
   }
 }
 

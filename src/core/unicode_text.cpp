@@ -72,16 +72,21 @@ std::string to_valid_utf8(std::string_view text) {
 std::string shorten_for_message(std::string_view text, std::size_t max_bytes) {
   std::string valid = to_valid_utf8(text.substr(0, max_bytes + 4));
   if (valid.size() <= max_bytes && text.size() <= max_bytes) return valid;
-  std::size_t cut = std::min(max_bytes, valid.size());
-  while (cut > 0 && (static_cast<unsigned char>(valid[cut]) & 0xC0) == 0x80) --cut;
-  valid.resize(cut);
-  return valid + "\xE2\x80\xA6";
+  return std::string(utf8_prefix(valid, max_bytes)) + "\xE2\x80\xA6";
 }
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
+}
+
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  // Byte `end` is the first one left out; while it continues a character, that character is cut.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 std::string_view trim_white_space(std::string_view text) {

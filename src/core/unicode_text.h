@@ -13,6 +13,9 @@ bool is_valid_utf8(std::string_view text);
 // `text` with every ill-formed sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view text);
 
+// At most `max_bytes` bytes of `text`, cut back to the last whole character.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
 // Cuts `text` to at most `max_bytes` without splitting a character, adding "…" when it was cut.
 // The result is valid UTF-8 even when `text` is not.
 std::string shorten_for_message(std::string_view text, std::size_t max_bytes);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "json_error.h"
 #include "unicode_text.h"
 
 namespace wordloom {
@@ -48,12 +49,7 @@ std::string string_member(const json& object, const char* name) {
 }
 
 std::string parse_error_text(const std::exception& e) {
-  std::string_view what = e.what();
-  if (what.starts_with("[json.exception.")) {
-    auto close = what.find("] ");
-    if (close != std::string_view::npos) what.remove_prefix(close + 2);
-  }
-  return "error decoding response body: " + shorten_for_message(what, kMaxDescriptionBytes);
+  return "error decoding response body: " + json_error_text(e, kMaxDescriptionBytes);
 }
 
 UpdateCheckResult failure(std::string message) {

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "flow_test_support.h"
-#include "flows/utf8_text.h"
+#include "unicode_text.h"
 
 namespace wordloom {
 namespace {

@@ -1,13 +1,9 @@
 // The result view's clipboard commands: paste as text, HTML or formatted text, copy, and
 // whether pasting is possible.
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
-#include <memory>
-
 #include "commands/registry.h"
 #include "flows/paste_engine.h"
+#include "pcre_regex.h"
 
 namespace wordloom {
 
@@ -15,51 +11,12 @@ namespace {
 
 // Markdown links "[label](target)" become "label: target". "." stops at a line feed, so a link
 // split across lines stays as it is; each match is as short as possible.
-class MarkdownLinkRewrite {
- public:
-  MarkdownLinkRewrite() {
-    std::unique_ptr<pcre2_compile_context, decltype(&pcre2_compile_context_free)> context(
-        pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
-    pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED,
-                          PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &offset, context.get());
-  }
-  ~MarkdownLinkRewrite() { pcre2_code_free(code_); }
-  MarkdownLinkRewrite(const MarkdownLinkRewrite&) = delete;
-  MarkdownLinkRewrite& operator=(const MarkdownLinkRewrite&) = delete;
-
-  // The rewritten text; the text unchanged if the engine gives up (for example on its match limit).
-  std::string apply(const std::string& text) const {
-    if (!code_) return text;
-    std::string out(text.size() + 64, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      PCRE2_SIZE length = out.size();
-      const int rc =
-          pcre2_substitute(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
-                           PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH, nullptr, nullptr,
-                           reinterpret_cast<PCRE2_SPTR>(kReplacement), PCRE2_ZERO_TERMINATED,
-                           reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
-      if (rc >= 0) {
-        out.resize(length);
-        return out;
-      }
-      if (rc != PCRE2_ERROR_NOMEMORY) return text;
-      out.assign(length, '\0');  // `length` now holds the size needed
-    }
-    return text;
-  }
-
- private:
-  static constexpr const char* kPattern = R"(\[(.+?)\]\((.+?)\))";
-  static constexpr const char* kReplacement = "$1: $2";
-  pcre2_code* code_ = nullptr;
-};
-
 std::string rewrite_markdown_links(const std::string& text) {
-  static const MarkdownLinkRewrite rewrite;
-  return rewrite.apply(text);
+  static const Regex markdown_link(
+      R"(\[(.+?)\]\((.+?)\))", {.flags = PCRE2_MATCH_INVALID_UTF, .line_feed_newline = true, .jit = false});
+  std::string out;
+  // The text unchanged if the engine gives up (for example on its match limit).
+  return markdown_link.replace_all(text, "$1: $2", out) ? out : text;
 }
 
 bool rewrites_markdown_links(const std::string& mode) {

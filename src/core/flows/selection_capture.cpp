@@ -1,7 +1,7 @@
 #include "flows/selection_capture.h"
 
-#include "flows/utf8_text.h"
 #include "secure_random.h"
+#include "unicode_text.h"
 
 namespace wordloom {
 
@@ -100,7 +100,7 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
 
   previous.put_back(clipboard);
 
-  std::string result = trim_unicode_space(captured);
+  std::string result(trim_white_space(captured));
   log(app, "DONE result_len=" + std::to_string(result.size()));
   return result;
 }
