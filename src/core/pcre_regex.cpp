@@ -21,8 +21,8 @@ Regex::~Regex() {
   pcre2_code_free(code_);
 }
 
-bool Regex::replace_all(const std::string& text, const char* replacement, std::string& out) const {
-  out.assign(text.size() + 64, '\0');
+std::optional<std::string> Regex::replace_all(const std::string& text, const char* replacement) const {
+  std::string out(text.size() + 64, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     PCRE2_SIZE length = out.size();
     const int rc = pcre2_substitute(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
@@ -31,12 +31,12 @@ bool Regex::replace_all(const std::string& text, const char* replacement, std::s
                                     reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
     if (rc >= 0) {
       out.resize(length);
-      return true;
+      return out;
     }
-    if (rc != PCRE2_ERROR_NOMEMORY) return false;
+    if (rc != PCRE2_ERROR_NOMEMORY) return std::nullopt;
     out.assign(length, '\0');  // `length` now holds the size needed
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace wordloom

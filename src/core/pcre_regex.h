@@ -5,6 +5,7 @@
 #include <pcre2.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace wordloom {
@@ -27,7 +28,7 @@ class Regex {
 
   // `text` with every match replaced by `replacement` ("$1" names a group), or nothing when the
   // engine gives up (for example on its match limit).
-  bool replace_all(const std::string& text, const char* replacement, std::string& out) const;
+  std::optional<std::string> replace_all(const std::string& text, const char* replacement) const;
 
  private:
   pcre2_code* code_ = nullptr;

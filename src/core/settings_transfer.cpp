@@ -44,13 +44,6 @@ std::string export_text(const json& document) {
   return document.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<std::string> write_export_file(FileIo& files, const std::filesystem::path& path,
-                                             std::string_view text) {
-  FileResult written = files.write(path, text);
-  if (!written.ok) return written.error;
-  return std::nullopt;
-}
-
 std::variant<std::string, std::string> read_import_file(FileIo& files, const std::filesystem::path& path) {
   using Result = std::variant<std::string, std::string>;
   FileRead read = files.read(path, kMaxImportBytes,

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "json_store.h"
+#include "services/file_io.h"
 
 namespace wordloom {
 
@@ -22,11 +23,6 @@ nlohmann::json export_document(const JsonStore& store);
 
 // Two-space indentation, members in alphabetical order, no final line feed.
 std::string export_text(const nlohmann::json& document);
-
-// Writes `text` to `path`, creating the file or replacing its content. Returns the system's
-// description of a failure, or nothing.
-std::optional<std::string> write_export_file(FileIo& files, const std::filesystem::path& path,
-                                             std::string_view text);
 
 // The file's content as UTF-8 text, or why it cannot be used.
 std::variant<std::string, std::string> read_import_file(FileIo& files, const std::filesystem::path& path);

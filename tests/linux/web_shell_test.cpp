@@ -102,6 +102,7 @@ class WebShellTest : public ::testing::Test {
   }
 
   WebShellTest() {
+    bridge.serve(table);
     table.add({"echo", {args::any("value")}, [](const CommandArgs& a) -> json { return a.value("value"); }});
     table.add({"slow_echo", {args::any("value")}, [](const CommandArgs& a) -> json {
                  std::this_thread::sleep_for(std::chrono::milliseconds(a.value("value").get<int>() % 7));
@@ -132,7 +133,6 @@ class WebShellTest : public ::testing::Test {
   CommandTable table{tasks};
   fake::Opener opener;
   PageBridge bridge;
-  const bool serving = (bridge.serve(table), true);
   WebShell web{bridge, opener, false};
   GtkWindows windows{web, bridge};
 };

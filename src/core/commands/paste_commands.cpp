@@ -14,9 +14,8 @@ namespace {
 std::string rewrite_markdown_links(const std::string& text) {
   static const Regex markdown_link(
       R"(\[(.+?)\]\((.+?)\))", {.flags = PCRE2_MATCH_INVALID_UTF, .line_feed_newline = true, .jit = false});
-  std::string out;
   // The text unchanged if the engine gives up (for example on its match limit).
-  return markdown_link.replace_all(text, "$1: $2", out) ? out : text;
+  return markdown_link.replace_all(text, "$1: $2").value_or(text);
 }
 
 bool rewrites_markdown_links(const std::string& mode) {

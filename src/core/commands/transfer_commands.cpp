@@ -25,8 +25,9 @@ json export_settings(AppContext& app) {
   std::string error;
   auto store = app.settings_store(&error);
   if (!store) return failed(error);
-  if (auto problem = write_export_file(app.files, *path, export_text(export_document(*store))))
-    return failed(*problem);
+  // Created or replaced with the user's default permissions: a file the user chose.
+  FileResult written = app.files.write(*path, export_text(export_document(*store)));
+  if (!written.ok) return failed(written.error);
   return succeeded(*path);
 }
 

@@ -64,17 +64,20 @@ bool has_visible_transient(GtkWidget* window) {
   return found;
 }
 
-void set_size_limits(GtkWidget* window, Size min, std::optional<Size> max) {
+// Title, opening size and size limits of a new window.
+void apply_spec(GtkWindow* window, const shell::WindowSpec& spec) {
+  gtk_window_set_title(window, spec.title);
+  gtk_window_set_default_size(window, spec.size.width, spec.size.height);
   GdkGeometry hints{};
-  hints.min_width = min.width;
-  hints.min_height = min.height;
+  hints.min_width = spec.min_size.width;
+  hints.min_height = spec.min_size.height;
   int mask = GDK_HINT_MIN_SIZE;
-  if (max) {
-    hints.max_width = max->width;
-    hints.max_height = max->height;
+  if (spec.max_size) {
+    hints.max_width = spec.max_size->width;
+    hints.max_height = spec.max_size->height;
     mask |= GDK_HINT_MAX_SIZE;
   }
-  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GdkWindowHints(mask));
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(mask));
 }
 
 GdkMonitor* monitor_of(GtkWidget* window) {
@@ -119,9 +122,7 @@ bool GtkWindows::create_floating_window() {
 bool GtkWindows::build_floating() {
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(w);
-  gtk_window_set_title(win, shell::kFloatingTitle);
-  gtk_window_set_default_size(win, shell::kFloatingSize.width, shell::kFloatingSize.height);
-  set_size_limits(w, shell::kFloatingMinSize, shell::kFloatingMaxSize);
+  apply_spec(win, shell::kFloatingWindow);
   gtk_window_set_decorated(win, FALSE);
   gtk_window_set_keep_above(win, TRUE);
   gtk_window_set_skip_taskbar_hint(win, TRUE);
@@ -190,9 +191,7 @@ void GtkWindows::update_floating_shape() {
 void GtkWindows::build_settings() {
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(w);
-  gtk_window_set_title(win, shell::kSettingsTitle);
-  gtk_window_set_default_size(win, shell::kSettingsSize.width, shell::kSettingsSize.height);
-  set_size_limits(w, shell::kSettingsMinSize, std::nullopt);
+  apply_spec(win, shell::kSettingsWindow);
   gtk_window_set_position(win, GTK_WIN_POS_CENTER);
 
   settings_ = w;

@@ -28,6 +28,7 @@ PageBridge::~PageBridge() = default;
 
 void PageBridge::serve(const CommandTable& commands) {
   protocol_ = std::make_unique<shell::PageProtocol>(commands, *this);
+  for (const auto& [page, view] : views_) protocol_->page_opened(page);  // views made before
   protocol_->set_listen_observer([this](shell::PageId page, std::string_view event) {
     auto view = views_.find(page);  // messages arrive on the main thread
     if (listen_observer_ && view != views_.end()) listen_observer_(view->second, event);

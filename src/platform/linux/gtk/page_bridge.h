@@ -27,7 +27,7 @@ class PageBridge final : public shell::PageHost {
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
-  // The commands the pages' invoke messages run. Set once at start-up, before any page loads.
+  // The commands the pages' invoke messages run. Set once, at start-up.
   void serve(const CommandTable& commands);
 
   // Connects a view's content manager to the bridge; the view is forgotten when it is destroyed.
