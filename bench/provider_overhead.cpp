@@ -22,9 +22,9 @@
 
 #include "ai_request.h"
 #include "fake/fake_platform.h"
+#include "host_system.h"
 #include "json_store.h"
 #include "local_servers.h"
-#include "posix/posix_files.h"
 
 extern char** environ;
 
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   server.answer_post("/v1/chat/completions", 200, answer.dump());
 
   wordloom::fake::Paths paths(dir);
-  wordloom::posix::PosixFiles files;
+  std::unique_ptr<wordloom::FileIo> system_files = wordloom::make_system_files();
+  wordloom::FileIo& files = *system_files;
   wordloom::StoreRegistry stores(paths, files);
   auto store = std::get<std::shared_ptr<wordloom::JsonStore>>(stores.open(wordloom::kSettingsFile));
   store->set("openaiKey", "sk-bench");

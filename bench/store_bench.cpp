@@ -10,7 +10,7 @@
 
 #include "app_core.h"
 #include "fake/fake_platform.h"
-#include "posix/posix_files.h"
+#include "host_system.h"
 
 namespace wordloom {
 namespace {
@@ -27,7 +27,8 @@ class NoNetwork final : public HttpClient {
 struct BenchApp {
   fs::path root = fs::temp_directory_path() / ("wordloom-bench-" + std::to_string(std::random_device{}()));
   fake::Paths paths{root};
-  posix::PosixFiles files;
+  std::unique_ptr<FileIo> system_files = make_system_files();
+  FileIo& files = *system_files;
   fake::Windows windows;
   fake::Shortcut shortcut;
   fake::Clipboard clipboard;

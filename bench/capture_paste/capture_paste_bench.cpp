@@ -13,8 +13,8 @@
 #include "bench_support.h"
 #include "fake/fake_platform.h"
 #include "flows/selection_capture.h"
+#include "host_system.h"
 #include "linux/x11/x11_services.h"
-#include "posix/posix_files.h"
 
 extern "C" int XInitThreads(void);
 
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
   const std::string dir = make_temp_dir();
 
   fake::Paths paths{dir};
-  posix::PosixFiles files;
+  std::unique_ptr<FileIo> system_files = make_system_files();
+  FileIo& files = *system_files;
   fake::Windows windows;
   fake::Shortcut shortcut;
   fake::Dialogs dialogs;

@@ -1,17 +1,20 @@
 #include "secure_random.h"
 
-#include <random>
+#include <array>
 
 namespace wordloom {
 
 std::string random_hex(std::size_t count) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  thread_local std::random_device source;  // the system's secure source (getrandom) on Linux
   std::string out;
   out.reserve(count);
+  std::array<unsigned char, 32> bytes{};
   while (out.size() < count) {
-    unsigned int bits = source();
-    for (int i = 0; i < 8 && out.size() < count; ++i, bits >>= 4) out.push_back(kDigits[bits & 0xF]);
+    secure_random_bytes(bytes.data(), bytes.size());
+    for (unsigned char byte : bytes) {
+      if (out.size() < count) out.push_back(kDigits[byte >> 4]);
+      if (out.size() < count) out.push_back(kDigits[byte & 0xF]);
+    }
   }
   return out;
 }

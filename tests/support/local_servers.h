@@ -5,11 +5,7 @@
 //   SilentServer accepts connections (through the kernel's backlog) and never answers;
 //   closed_port  a port on which nothing listens (connections are refused).
 
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <httplib.h>  // also brings the system's socket headers (and starts Winsock on Windows)
 
 #include <chrono>
 #include <mutex>
@@ -40,6 +36,11 @@ class FakeServer {
 
   FakeServer() {
     server_.set_keep_alive_max_count(1000000);  // never close a kept-alive connection
+#ifdef _WIN32
+    // Wine's WinHTTP keeps a client's connections open after the client is gone, and the server
+    // waits out its keep-alive time on each before it can stop: close idle ones at once.
+    server_.set_keep_alive_timeout(0);
+#endif
     // Without it, a response written in two pieces waits for the client's delayed acknowledgement
     // (about 40 ms) on a kept-alive connection.
     server_.set_tcp_nodelay(true);
@@ -55,13 +56,19 @@ class FakeServer {
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
 
-  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int port() const { return port_; }
+  std::string base_url() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+  }
+  int port() const {
+    return port_;
+  }
 
   void on_post(const std::string& path, Handler handler) {
     server_.Post(path, recording(std::move(handler)));
   }
-  void on_get(const std::string& path, Handler handler) { server_.Get(path, recording(std::move(handler))); }
+  void on_get(const std::string& path, Handler handler) {
+    server_.Get(path, recording(std::move(handler)));
+  }
 
   // Answers POST `path` with `status` and `body` of `content_type`.
   void answer_post(const std::string& path, int status, std::string body,
@@ -103,16 +110,23 @@ class FakeServer {
 };
 
 namespace detail {
-inline int bound_socket(int* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket");
+using ::socket_t;  // cpp-httplib's name for the system's socket handle
+#ifdef _WIN32
+using socket_length = int;
+#else
+using socket_length = socklen_t;
+#endif
+
+inline socket_t bound_socket(int* port) {
+  const socket_t fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd == INVALID_SOCKET) throw std::runtime_error("socket");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
     throw std::runtime_error("bind");
-  socklen_t length = sizeof address;
+  socket_length length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   *port = ntohs(address.sin_port);
   return fd;
@@ -125,21 +139,20 @@ class SilentServer {
     fd_ = detail::bound_socket(&port_);
     ::listen(fd_, 16);
   }
-  ~SilentServer() { ::close(fd_); }
+  ~SilentServer() { httplib::detail::close_socket(fd_); }
   SilentServer(const SilentServer&) = delete;
   SilentServer& operator=(const SilentServer&) = delete;
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
-  int fd_ = -1;
+  detail::socket_t fd_ = INVALID_SOCKET;
   int port_ = 0;
 };
 
 // A loopback port nobody listens on.
 inline std::string closed_port_url() {
   int port = 0;
-  const int fd = detail::bound_socket(&port);
-  ::close(fd);
+  httplib::detail::close_socket(detail::bound_socket(&port));
   return "http://127.0.0.1:" + std::to_string(port);
 }
 

@@ -30,7 +30,8 @@ class AiEngine : public ::testing::Test {
  protected:
   testing::TempDir dir;
   fake::Paths paths{dir.path()};
-  posix::PosixFiles files;
+  std::unique_ptr<FileIo> system_files = make_system_files();
+  FileIo& files = *system_files;
   StoreRegistry stores{paths, files};
   std::shared_ptr<JsonStore> store = std::get<std::shared_ptr<JsonStore>>(stores.open(kSettingsFile));
   FakeServer server;

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "host_system.h"
 #include "local_servers.h"
-#include "net/http_client.h"
 
 namespace wordloom {
 namespace {

@@ -1,6 +1,8 @@
 // The key/value JSON store: shared copies, autosave, atomic and private writes, unreadable files kept.
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -20,7 +22,8 @@ using testing::write_file;
 namespace fs = std::filesystem;
 
 constexpr auto kNoAutosave = std::chrono::hours(1);
-posix::PosixFiles files;  // the real file system: these tests are about what reaches the disk
+const std::unique_ptr<FileIo> system_files = make_system_files();
+FileIo& files = *system_files;  // the real file system: these tests are about what reaches the disk
 
 std::vector<fs::path> corrupt_copies(const fs::path& dir) {
   std::vector<fs::path> out;
@@ -76,19 +79,25 @@ TEST(JsonStore, PendingChangesAreWrittenWhenTheStoreCloses) {
 }
 
 TEST(JsonStore, FileAndFolderArePrivate) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the per-user application-data folder makes its files private on Windows";
+#endif
   TempDir dir;
   const fs::path file = dir.path() / "new-folder" / "s.json";
   JsonStore store(files, file, kNoAutosave);
   store.set("openaiKey", "sk-secret");
   ASSERT_TRUE(store.save().ok);
+#ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
 }
 
 TEST(JsonStore, FailedSaveLeavesThePreviousFileIntact) {
+  WORDLOOM_SKIP_WITHOUT_FILE_SIZE_LIMIT();
   TempDir dir;
   const fs::path file = dir.path() / "s.json";
   write_file(file, R"({"theme":"dark"})");

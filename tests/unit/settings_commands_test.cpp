@@ -168,6 +168,7 @@ TEST(SaveSettings, HotkeyThatCannotBeRegisteredIsStillStored) {
 }
 
 TEST(SaveSettings, AFileThatCannotBeWrittenIsReportedAndTheValuesWait) {
+  WORDLOOM_SKIP_WITHOUT_FILE_SIZE_LIMIT();
   TestApp t;
   ASSERT_EQ(t.call("save_settings", {{"settings", {{"theme", "dark"}}}})["success"], true);
   json answer;

@@ -1,16 +1,21 @@
 // export_settings and import_settings: the exact file, the dialogs, the cancel and failure
 // shapes, what an import copies, and files that must change nothing.
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "service_app.h"
 #include "settings_transfer.h"
+#include "system_texts.h"
 
 namespace wordloom {
 namespace {
 
 using nlohmann::json;
+using testing::missing_file_text;
+using testing::missing_folder_text;
 using testing::ServiceApp;
 
 constexpr const char* kFreshExport = R"({
@@ -82,14 +87,16 @@ TEST_F(Transfer, ExportFailuresAndCancel) {
   t.dialogs.chosen_path = std::nullopt;
   EXPECT_EQ(t.call("export_settings"), json({{"success", false}, {"canceled", true}}));
 
+#ifndef _WIN32
   if (::geteuid() != 0) {  // root writes anywhere
     ::chmod(file.parent_path().c_str(), 0500);
     t.dialogs.chosen_path = file;
     EXPECT_EQ(t.call("export_settings"), json({{"success", false}, {"error", "Permission denied"}}));
     ::chmod(file.parent_path().c_str(), 0700);
   }
+#endif
   t.dialogs.chosen_path = t.base.dir.path() / "missing-folder" / "x.json";
-  EXPECT_EQ(t.call("export_settings"), json({{"success", false}, {"error", "No such file or directory"}}));
+  EXPECT_EQ(t.call("export_settings"), json({{"success", false}, {"error", missing_folder_text()}}));
 
   t.dialogs.chosen_path = file;
   t.base.paths.unresolvable = true;
@@ -208,7 +215,7 @@ TEST_F(Transfer, ImportCancelAndMissingFile) {
   t.dialogs.chosen_path = std::nullopt;
   EXPECT_EQ(t.call("import_settings"), json({{"success", false}, {"canceled", true}}));
   t.dialogs.chosen_path = t.base.dir.path() / "nowhere.json";
-  EXPECT_EQ(t.call("import_settings"), json({{"success", false}, {"error", "No such file or directory"}}));
+  EXPECT_EQ(t.call("import_settings"), json({{"success", false}, {"error", missing_file_text()}}));
   EXPECT_FALSE(std::filesystem::exists(t.base.settings_file()));
 }
 

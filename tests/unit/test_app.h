@@ -10,7 +10,7 @@
 
 #include "app_core.h"
 #include "fake/fake_platform.h"
-#include "posix/posix_files.h"
+#include "host_system.h"
 
 namespace wordloom::testing {
 
@@ -56,7 +56,8 @@ class StubHttpClient final : public HttpClient {
 struct FakeServices {
   TempDir dir;
   fake::Paths paths{dir.path()};
-  posix::PosixFiles files;
+  std::unique_ptr<FileIo> system_files = make_system_files();
+  FileIo& files = *system_files;
   fake::Windows windows;
   fake::Shortcut shortcut;
   fake::Clipboard clipboard;

@@ -1,6 +1,7 @@
 #pragma once
 // The shared HTTP client (TLS, time limits, connection reuse). One instance lives in AppState;
-// it is safe to call from many threads at once.
+// it is safe to call from many threads at once. Each system has its own implementation
+// (host_system.h); all of them give the same answers and error texts.
 
 #include <chrono>
 #include <cstddef>
@@ -48,11 +49,11 @@ struct HttpClientOptions {
   std::size_t max_response_bytes = 50u * 1024 * 1024;
 };
 
-// The client Wordloom uses: libcurl, connections kept open and reused per host.
-std::shared_ptr<HttpClient> make_http_client(HttpClientOptions options = {});
-
 // The standard reason phrase for an HTTP status code, or "" when the code has none.
 const char* standard_reason_phrase(long status);
+
+// "the response body is larger than 50 MB": why a body over the client's limit was not read.
+std::string response_too_large_text(std::size_t max_bytes);
 
 // Why a header cannot be sent as given (line breaks or other control characters, a malformed
 // name), or "" when it is fine. Names the header, never its value.

@@ -1,8 +1,7 @@
 #include "headless/headless_platform.h"
 
 #include "build_config.h"
-#include "posix/posix_files.h"
-#include "posix/xdg_paths.h"
+#include "host_system.h"
 
 namespace wordloom::headless {
 
@@ -10,8 +9,8 @@ namespace {
 
 class HeadlessPlatform final : public Platform {
  public:
-  Paths& paths() override { return paths_; }
-  FileIo& files() override { return files_; }
+  Paths& paths() override { return *paths_; }
+  FileIo& files() override { return *files_; }
   std::shared_ptr<HttpClient> http() override { return http_; }
   WindowShell& windows() override { return windows_; }
   Shortcut& shortcut() override { return shortcut_; }
@@ -20,11 +19,11 @@ class HeadlessPlatform final : public Platform {
   ForegroundWindow& foreground() override { return foreground_; }
   Dialogs& dialogs() override { return dialogs_; }
   Opener& opener() override { return opener_; }
-  std::string_view update_download_key() const override { return "linux_x64"; }
+  std::string_view update_download_key() const override { return system_update_download_key(); }
 
  private:
-  posix::XdgPaths paths_{build::kAppId};
-  posix::PosixFiles files_;
+  std::unique_ptr<Paths> paths_ = make_system_paths(build::kAppId);
+  std::unique_ptr<FileIo> files_ = make_system_files();
   std::shared_ptr<HttpClient> http_ = make_http_client();
   HeadlessWindows windows_;
   HeadlessShortcut shortcut_;

@@ -1,6 +1,7 @@
 #include "linux_platform.h"
 
 #include "build_config.h"
+#include "host_system.h"
 #include "x11/x11_services.h"
 
 namespace wordloom::linux_desktop {

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string_view>
 
-#include "net/http_client.h"
+#include "posix/curl_http_client.h"
 
-namespace wordloom {
+namespace wordloom::posix {
 
 namespace {
 
@@ -22,12 +22,6 @@ constexpr long kMaxRedirects = 10;
 void initialise_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// RFC 9110 token characters, independent of the process locale.
-bool is_token_char(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
 // What one transfer collects through libcurl's callbacks.
@@ -87,11 +81,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     if (name == "location:") t->is_redirect = true;
   }
   return n;
-}
-
-std::string size_text(std::size_t bytes) {
-  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
-  return std::to_string(bytes) + " bytes";
 }
 
 class CurlHttpClient final : public HttpClient {
@@ -192,7 +181,7 @@ class CurlHttpClient final : public HttpClient {
     } else {
       std::string why = error_text[0] ? std::string(error_text.data()) : curl_easy_strerror(code);
       if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-        why = "the response body is larger than " + size_text(options_.max_response_bytes);
+        why = response_too_large_text(options_.max_response_bytes);
       }
       if (transfer.final_headers() || transfer.too_large ||
           (code == CURLE_FILESIZE_EXCEEDED && transfer.status >= 200)) {
@@ -253,153 +242,8 @@ class CurlHttpClient final : public HttpClient {
 
 }  // namespace
 
-std::string HttpResponse::status_line() const {
-  std::string line = std::to_string(status);
-  if (!status_text.empty()) line += " " + status_text;
-  return line;
-}
-
-std::string header_problem(const std::string& name, const std::string& value) {
-  if (name.empty()) return "empty header name";
-  for (char c : name) {
-    if (!is_token_char(static_cast<unsigned char>(c))) return "invalid header name";
-  }
-  for (char c : value) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && u != '\t') || u == 0x7f) return "invalid value for header `" + name + "`";
-  }
-  return "";
-}
-
-const char* standard_reason_phrase(long status) {
-  switch (status) {
-    case 100:
-      return "Continue";
-    case 101:
-      return "Switching Protocols";
-    case 102:
-      return "Processing";
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 202:
-      return "Accepted";
-    case 203:
-      return "Non Authoritative Information";
-    case 204:
-      return "No Content";
-    case 205:
-      return "Reset Content";
-    case 206:
-      return "Partial Content";
-    case 207:
-      return "Multi-Status";
-    case 208:
-      return "Already Reported";
-    case 226:
-      return "IM Used";
-    case 300:
-      return "Multiple Choices";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 303:
-      return "See Other";
-    case 304:
-      return "Not Modified";
-    case 305:
-      return "Use Proxy";
-    case 307:
-      return "Temporary Redirect";
-    case 308:
-      return "Permanent Redirect";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 402:
-      return "Payment Required";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 406:
-      return "Not Acceptable";
-    case 407:
-      return "Proxy Authentication Required";
-    case 408:
-      return "Request Timeout";
-    case 409:
-      return "Conflict";
-    case 410:
-      return "Gone";
-    case 411:
-      return "Length Required";
-    case 412:
-      return "Precondition Failed";
-    case 413:
-      return "Payload Too Large";
-    case 414:
-      return "URI Too Long";
-    case 415:
-      return "Unsupported Media Type";
-    case 416:
-      return "Range Not Satisfiable";
-    case 417:
-      return "Expectation Failed";
-    case 418:
-      return "I'm a teapot";
-    case 421:
-      return "Misdirected Request";
-    case 422:
-      return "Unprocessable Entity";
-    case 423:
-      return "Locked";
-    case 424:
-      return "Failed Dependency";
-    case 426:
-      return "Upgrade Required";
-    case 428:
-      return "Precondition Required";
-    case 429:
-      return "Too Many Requests";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 451:
-      return "Unavailable For Legal Reasons";
-    case 500:
-      return "Internal Server Error";
-    case 501:
-      return "Not Implemented";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    case 504:
-      return "Gateway Timeout";
-    case 505:
-      return "HTTP Version Not Supported";
-    case 506:
-      return "Variant Also Negotiates";
-    case 507:
-      return "Insufficient Storage";
-    case 508:
-      return "Loop Detected";
-    case 510:
-      return "Not Extended";
-    case 511:
-      return "Network Authentication Required";
-    default:
-      return "";
-  }
-}
-
-std::shared_ptr<HttpClient> make_http_client(HttpClientOptions options) {
+std::shared_ptr<HttpClient> make_curl_client(HttpClientOptions options) {
   return std::make_shared<CurlHttpClient>(options);
 }
 
-}  // namespace wordloom
+}  // namespace wordloom::posix

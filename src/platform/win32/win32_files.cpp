@@ -1,0 +1,165 @@
+#include "win32/win32_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "win32/wide_text.h"
+
+namespace wordloom::win32 {
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long a replace keeps trying while another program holds the target.
+constexpr auto kReplaceRetryWindow = std::chrono::milliseconds(2000);
+constexpr auto kReplaceRetryStep = std::chrono::milliseconds(25);
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::string path_text(const fs::path& path) {
+  return to_utf8(path.wstring());
+}
+
+std::string error_text(const std::string& what, const fs::path& path, DWORD code) {
+  return what + " " + path_text(path) + ": " + windows_error_text(code);
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  bool close() {
+    if (!valid()) return true;
+    const bool ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool write_all(HANDLE file, std::string_view data) {
+  while (!data.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, data.data(), chunk, &written, nullptr)) return false;
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+// Writes `content` to a file opened with `disposition` (and `access`); the error is the system's text.
+// `open_error` receives the error of the open itself (0 when it succeeded).
+FileResult write_with(const fs::path& path, DWORD access, DWORD disposition, std::string_view content,
+                      DWORD* open_error = nullptr) {
+  Handle file(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
+  if (open_error) *open_error = file.valid() ? 0 : GetLastError();
+  if (!file.valid()) return {false, windows_error_text(GetLastError())};
+  if (!write_all(file.get(), content)) return {false, windows_error_text(GetLastError())};
+  if (!file.close()) return {false, windows_error_text(GetLastError())};
+  return {};
+}
+
+bool is_transient(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED ||
+         code == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// Puts `temp` in place of `target`: ReplaceFileW keeps the target's attributes and access list;
+// MoveFileExW covers a target that does not exist yet.
+DWORD move_into_place(const fs::path& temp, const fs::path& target) {
+  const auto deadline = std::chrono::steady_clock::now() + kReplaceRetryWindow;
+  while (true) {
+    DWORD code = 0;
+    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (!ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr))
+        code = GetLastError();
+    } else if (!MoveFileExW(temp.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      code = GetLastError();
+    }
+    if (code == 0 || !is_transient(code) || std::chrono::steady_clock::now() >= deadline) return code;
+    std::this_thread::sleep_for(kReplaceRetryStep);
+  }
+}
+
+}  // namespace
+
+FileResult Win32Files::ensure_directory(const fs::path& dir, bool) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return {false, "cannot create folder " + path_text(dir) + ": " + ec.message()};
+  return {};
+}
+
+FileResult Win32Files::replace_atomically(const fs::path& target, std::string_view content, bool owner_only) {
+  const fs::path dir = target.parent_path().empty() ? fs::path(L".") : target.parent_path();
+  if (FileResult made = ensure_directory(dir, owner_only); !made.ok) return made;
+
+  static std::atomic<unsigned> counter{0};
+  const fs::path temp = dir / (target.filename().wstring() + L".tmp-" +
+                               std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++));
+  Handle file(
+      CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return {false, error_text("cannot create", temp, GetLastError())};
+
+  std::string error;
+  if (!write_all(file.get(), content) || !FlushFileBuffers(file.get()))
+    error = error_text("cannot write", temp, GetLastError());
+  if (!file.close() && error.empty()) error = error_text("cannot close", temp, GetLastError());
+  if (error.empty()) {
+    if (const DWORD code = move_into_place(temp, target); code != 0)
+      error = error_text("cannot replace", target, code);
+  }
+  if (!error.empty()) {
+    DeleteFileW(temp.c_str());
+    return {false, error};
+  }
+  return {};
+}
+
+FileResult Win32Files::write(const fs::path& path, std::string_view content) {
+  return write_with(path, GENERIC_WRITE, CREATE_ALWAYS, content);
+}
+
+FileResult Win32Files::append(const fs::path& path, std::string_view content) {
+  // FILE_APPEND_DATA alone: every write lands at the end, also with several writers.
+  return write_with(path, FILE_APPEND_DATA, OPEN_ALWAYS, content);
+}
+
+FileResult Win32Files::create_new(const fs::path& path, std::string_view content) {
+  DWORD open_error = 0;
+  FileResult created = write_with(path, GENERIC_WRITE, CREATE_NEW, content, &open_error);
+  if (open_error == ERROR_FILE_EXISTS || open_error == ERROR_ALREADY_EXISTS) return {};  // left as it is
+  return created;
+}
+
+FileRead Win32Files::read(const fs::path& path, std::size_t limit, const std::string& too_large_error) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return {false, "", windows_error_text(GetLastError())};
+  std::string text;
+  char buffer[64 * 1024];
+  while (true) {
+    DWORD n = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr))
+      return {false, "", windows_error_text(GetLastError())};
+    if (n == 0) break;
+    text.append(buffer, n);
+    if (text.size() > limit) return {false, "", too_large_error};
+  }
+  return {true, std::move(text), ""};
+}
+
+}  // namespace wordloom::win32
