@@ -1,7 +1,7 @@
 #include "win32/known_folder_paths.h"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include "win32/wide_text.h"
 

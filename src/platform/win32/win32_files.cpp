@@ -71,25 +71,19 @@ FileResult write_with(const fs::path& path, DWORD access, DWORD disposition, std
 }
 
 bool is_transient(DWORD code) {
-  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED ||
-         code == ERROR_UNABLE_TO_REMOVE_REPLACED;
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
 }
 
-// Puts `temp` in place of `target`: ReplaceFileW keeps the target's attributes and access list;
-// MoveFileExW covers a target that does not exist yet.
+// Renames `temp` over `target`. (ReplaceFileW would keep the target's attributes, but it leaves
+// backup files behind on some systems when the target is held; the folder's inherited access
+// list is what a settings file should have anyway.)
 DWORD move_into_place(const fs::path& temp, const fs::path& target) {
   const auto deadline = std::chrono::steady_clock::now() + kReplaceRetryWindow;
   while (true) {
-    DWORD code = 0;
-    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      if (!ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr))
-        code = GetLastError();
-    } else if (!MoveFileExW(temp.c_str(), target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      code = GetLastError();
-    }
-    if (code == 0 || !is_transient(code) || std::chrono::steady_clock::now() >= deadline) return code;
+    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return 0;
+    const DWORD code = GetLastError();
+    if (!is_transient(code) || std::chrono::steady_clock::now() >= deadline) return code;
     std::this_thread::sleep_for(kReplaceRetryStep);
   }
 }

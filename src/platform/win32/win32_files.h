@@ -1,6 +1,6 @@
 #pragma once
-// The file system through Win32 calls: atomic replacement (write-through temporary file, then
-// ReplaceFileW / MoveFileExW), retried for a short while when another program — a virus scanner,
+// The file system through Win32 calls: atomic replacement (a flushed temporary file renamed over
+// the target with MoveFileExW), retried for a short while when another program — a virus scanner,
 // a search indexer, a backup tool — holds the file for a moment.
 //
 // Private files: the per-user application-data folders are readable by their owner only (and

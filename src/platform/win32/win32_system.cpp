@@ -1,7 +1,7 @@
 // The system services on Windows.
 
-#include <bcrypt.h>
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <cstdlib>
