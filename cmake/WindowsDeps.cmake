@@ -45,3 +45,18 @@ if(WORDLOOM_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
+
+# The WebView2 SDK: its header (COM interfaces only; the host loads WebView2Loader.dll at run
+# time) and the loader DLL shipped beside the executable.
+file(GLOB WORDLOOM_WEBVIEW2_SDK LIST_DIRECTORIES true ${WORDLOOM_WINDOWS_DEPS}/nuget/microsoft.web.webview2/*/build/native)
+if(WORDLOOM_WEBVIEW2_SDK AND EXISTS "${WORDLOOM_WEBVIEW2_SDK}/include/WebView2.h")
+  # The header names a system header with the spelling of Windows' case-insensitive file system.
+  set(shim_dir ${CMAKE_BINARY_DIR}/webview2-shims)
+  file(WRITE ${shim_dir}/EventToken.h "#pragma once\n#include <eventtoken.h>\n")
+  add_library(webview2_headers INTERFACE)
+  target_include_directories(webview2_headers SYSTEM INTERFACE ${WORDLOOM_WEBVIEW2_SDK}/include ${shim_dir})
+  add_library(WebView2::Headers ALIAS webview2_headers)
+  set(WORDLOOM_WEBVIEW2_LOADER ${WORDLOOM_WEBVIEW2_SDK}/x64/WebView2Loader.dll)
+else()
+  message(WARNING "No WebView2 SDK in ${WORDLOOM_WINDOWS_DEPS}/nuget (scripts/windows-deps restores it with dotnet)")
+endif()

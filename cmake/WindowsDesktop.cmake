@@ -1,10 +1,39 @@
 # The Windows desktop: Win32 services, the tray, the WebView2 page host, and the executable.
 
+find_program(NPM npm REQUIRED)
+if(NOT TARGET WebView2::Headers)
+  message(FATAL_ERROR "The Windows desktop needs the WebView2 SDK: run scripts/windows-deps (it restores it with dotnet)")
+endif()
+
+# ---- the page: built by its own tool chain, embedded as a table of files ----
+set(WORDLOOM_PREBUILT_PAGE "" CACHE PATH "Embed this already built page folder instead of building ui/")
+set(WORDLOOM_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
+set(WORDLOOM_UI_OUT ${CMAKE_BINARY_DIR}/ui-dist)
+set(WORDLOOM_PAGE_SOURCE ${CMAKE_BINARY_DIR}/generated/page_files.cpp)
+file(GLOB_RECURSE WORDLOOM_UI_SOURCES CONFIGURE_DEPENDS ${WORDLOOM_UI_DIR}/src/* ${WORDLOOM_UI_DIR}/public/*)
+list(FILTER WORDLOOM_UI_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
+add_custom_command(
+  OUTPUT ${WORDLOOM_PAGE_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -DUI_DIR=${WORDLOOM_UI_DIR} -DOUT_DIR=${WORDLOOM_UI_OUT} -DICONS_DIR=${CMAKE_SOURCE_DIR}/icons
+          -DXML=${CMAKE_BINARY_DIR}/generated/ui.gresource.xml -DNPM=${NPM} -DPREBUILT=${WORDLOOM_PREBUILT_PAGE}
+          -P ${CMAKE_SOURCE_DIR}/cmake/BuildPage.cmake
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${WORDLOOM_UI_OUT} -DOUTPUT=${WORDLOOM_PAGE_SOURCE}
+          -P ${CMAKE_SOURCE_DIR}/cmake/EmbedPage.cmake
+  DEPENDS ${WORDLOOM_UI_SOURCES} ${WORDLOOM_UI_DIR}/index.html ${WORDLOOM_UI_DIR}/package.json
+          ${WORDLOOM_UI_DIR}/package-lock.json ${WORDLOOM_UI_DIR}/vite.config.ts ${WORDLOOM_UI_DIR}/tsconfig.json
+          ${CMAKE_SOURCE_DIR}/cmake/BuildPage.cmake ${CMAKE_SOURCE_DIR}/cmake/EmbedPage.cmake
+  COMMENT "Building and embedding the page"
+  VERBATIM)
+add_library(wordloom_page STATIC ${WORDLOOM_PAGE_SOURCE})
+target_include_directories(wordloom_page PRIVATE src/platform)
+
+# ---- the desktop adapters ----
 file(GLOB_RECURSE WORDLOOM_WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
-add_library(wordloom_windows STATIC ${WORDLOOM_WINDOWS_SOURCES} src/platform/win32/wide_text.cpp)
+add_library(wordloom_windows STATIC ${WORDLOOM_WINDOWS_SOURCES})
 target_include_directories(wordloom_windows PUBLIC src/platform)
-target_link_libraries(wordloom_windows PUBLIC wordloom_core wordloom_cli user32 gdi32 shell32 ole32 oleaut32 uuid
-                                              comdlg32 shlwapi psapi)
+target_link_libraries(wordloom_windows PUBLIC wordloom_core wordloom_cli wordloom_page user32 gdi32 shell32 ole32
+                                              oleaut32 uuid comdlg32 shlwapi psapi)
+target_link_libraries(wordloom_windows PUBLIC WebView2::Headers)
 target_compile_definitions(wordloom_windows PUBLIC UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00)
 target_compile_options(wordloom_windows PRIVATE ${WORDLOOM_WARNINGS})
 

@@ -23,6 +23,19 @@ TEST(PagePolicy, ServesByKindAndKeepsToItsOrigin) {
     EXPECT_FALSE(is_page_origin(outside)) << outside;
 }
 
+TEST(PagePolicy, AddressesNameTheFileOfThePage) {
+  const std::pair<const char*, std::optional<std::string_view>> cases[] = {
+      {"wordloom://app", "index.html"},
+      {"wordloom://app/", "index.html"},
+      {"wordloom://app/index.html#floating", "index.html"},
+      {"wordloom://app/assets/index.js?v=2", "assets/index.js"},
+      {"wordloom://app//assets/index.css", "assets/index.css"},
+      {"wordloom://application/index.html", std::nullopt},
+      {"https://app/index.html", std::nullopt},
+  };
+  for (const auto& [uri, path] : cases) EXPECT_EQ(page_file_path(uri), path) << uri;
+}
+
 TEST(PagePolicy, NavigationStaysOnThePageAndLinksGoOutside) {
   struct Case {
     const char* uri;

@@ -1,9 +1,13 @@
 import { render } from "preact";
-import { createWebkitTransport, installElectronAPI } from "./bridge";
+import { createWebkitTransport, createWebView2Transport, installElectronAPI } from "./bridge";
 import { Router } from "./router";
 import "./index.css";
 
-installElectronAPI(window, createWebkitTransport(window));
+// WebView2 (Windows) gives the page `chrome.webview`; WebKit (Linux) a script message handler.
+installElectronAPI(
+  window,
+  window.chrome?.webview ? createWebView2Transport(window) : createWebkitTransport(window),
+);
 
 const root = document.getElementById("root");
 if (root) render(<Router />, root);

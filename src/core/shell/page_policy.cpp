@@ -21,6 +21,15 @@ bool is_page_origin(std::string_view uri) {
   return uri.size() == kPageOrigin.size() || uri[kPageOrigin.size()] == '/';
 }
 
+std::optional<std::string_view> page_file_path(std::string_view uri) {
+  if (!is_page_origin(uri)) return std::nullopt;
+  std::string_view path = uri.substr(kPageOrigin.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (path.empty()) return "index.html";
+  return path;
+}
+
 std::string_view page_mime_type(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kTypes{{
       {".html", "text/html; charset=utf-8"},

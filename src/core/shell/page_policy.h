@@ -3,6 +3,7 @@
 // (wordloom://app/), the MIME types it is served with, its Content-Security-Policy, and which
 // navigations stay in the view, go to the default browser, or are refused.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ std::string page_address(std::string_view label);
 
 // True for addresses of the page's own origin.
 bool is_page_origin(std::string_view uri);
+
+// The file of the page an address of its origin names ("wordloom://app/assets/a.js?v=1" ->
+// "assets/a.js"; the origin alone -> "index.html"), or nothing for other addresses.
+std::optional<std::string_view> page_file_path(std::string_view uri);
 
 // MIME type by file name; unknown kinds are "application/octet-stream".
 std::string_view page_mime_type(std::string_view path);

@@ -6,6 +6,7 @@ export type { Disposer, ElectronAPI } from "./electronApi";
 export type { Transport, Unlisten } from "./transport";
 export { createElectronAPI } from "./electronApi";
 export { BRIDGE_UNAVAILABLE, createWebkitTransport } from "./webkitTransport";
+export { createWebView2Transport } from "./webview2Transport";
 
 declare global {
   interface Window extends BridgeHost {

@@ -10,10 +10,17 @@ export type BridgeMessage =
   | { type: "listen"; event: string }
   | { type: "unlisten"; event: string; id: number };
 
-/** The parts of `window` the transport reads and writes. */
+/** The parts of `window` the transports read and write. */
 export interface BridgeHost {
   webkit?: { messageHandlers?: { wordloom?: WordloomMessageHandler } };
+  chrome?: { webview?: WebView2Port };
   __wordloomEvent?: (event: string, payload: unknown) => void;
+}
+
+/** The message port WebView2 gives a page (`window.chrome.webview`). */
+export interface WebView2Port {
+  postMessage(message: unknown): void;
+  addEventListener(type: "message", listener: (event: { data: unknown }) => void): void;
 }
 
 export const BRIDGE_UNAVAILABLE = "Wordloom bridge unavailable";
@@ -21,9 +28,9 @@ export const BRIDGE_UNAVAILABLE = "Wordloom bridge unavailable";
 type EventHandler = (payload: unknown) => void;
 
 /**
- * Builds the transport over the web view's "wordloom" message handler and
- * installs the global event dispatcher that the native side calls with every
- * event it emits.
+ * Builds the transport over WebKit's "wordloom" message handler and installs
+ * the global event dispatcher that the native side calls with every event it
+ * emits.
  *
  * Protocol: every message answers with the JSON text of its result (a listener
  * id for "listen"); a failed command rejects with an Error carrying the
@@ -31,6 +38,17 @@ type EventHandler = (payload: unknown) => void;
  * payload already a JS value; the page keeps its handlers itself.
  */
 export function createWebkitTransport(host: BridgeHost): Transport {
+  return createMessageTransport(host, () => host.webkit?.messageHandlers?.wordloom);
+}
+
+/**
+ * The same transport over a channel that answers each message: WebKit's
+ * handler, or the reply-id channel built over WebView2's port.
+ */
+export function createMessageTransport(
+  host: BridgeHost,
+  channel: () => WordloomMessageHandler | undefined,
+): Transport {
   const handlersByEvent = new Map<string, Map<number, EventHandler>>();
 
   host.__wordloomEvent = (event, payload) => {
@@ -47,7 +65,7 @@ export function createWebkitTransport(host: BridgeHost): Transport {
   };
 
   const post = async (message: BridgeMessage): Promise<unknown> => {
-    const handler = host.webkit?.messageHandlers?.wordloom;
+    const handler = channel();
     if (!handler) throw new Error(BRIDGE_UNAVAILABLE);
     const reply = await handler.postMessage(message);
     return typeof reply === "string" ? (JSON.parse(reply) as unknown) : (reply ?? null);
