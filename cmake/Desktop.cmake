@@ -54,6 +54,6 @@ target_link_libraries(wordloom_linux PUBLIC wordloom_core wordloom_cli wordloom_
                                             PkgConfig::APPINDICATOR PkgConfig::X11LIBS)
 target_compile_options(wordloom_linux PRIVATE ${WORDLOOM_WARNINGS})
 
-add_executable(wordloom src/main.cpp)
+add_executable(wordloom src/entry/command_line.cpp src/entry/posix_main.cpp)
 target_link_libraries(wordloom PRIVATE wordloom_cli wordloom_linux)
 target_compile_options(wordloom PRIVATE ${WORDLOOM_WARNINGS})

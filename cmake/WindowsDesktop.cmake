@@ -29,6 +29,7 @@ target_include_directories(wordloom_page PRIVATE src/platform)
 
 # ---- the desktop adapters ----
 file(GLOB_RECURSE WORDLOOM_WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
+list(FILTER WORDLOOM_WINDOWS_SOURCES EXCLUDE REGEX "/entry/")  # the programs' entry points
 add_library(wordloom_windows STATIC ${WORDLOOM_WINDOWS_SOURCES})
 target_include_directories(wordloom_windows PUBLIC src/platform)
 target_link_libraries(wordloom_windows PUBLIC wordloom_core wordloom_cli wordloom_page user32 gdi32 shell32 ole32
@@ -37,7 +38,19 @@ target_link_libraries(wordloom_windows PUBLIC WebView2::Headers)
 target_compile_definitions(wordloom_windows PUBLIC UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00)
 target_compile_options(wordloom_windows PRIVATE ${WORDLOOM_WARNINGS})
 
-# Until the page host lands, the executable runs commands from the command line only.
-add_executable(wordloom src/main.cpp src/platform/headless/no_desktop/no_desktop.cpp)
-target_link_libraries(wordloom PRIVATE wordloom_cli)
+# ---- the programs ----
+# wordloom.exe: the desktop program (no console window of its own).
+add_executable(wordloom WIN32 src/entry/command_line.cpp src/platform/windows/entry/gui_main.cpp
+                              src/platform/headless/no_desktop/no_desktop.cpp)
+target_link_libraries(wordloom PRIVATE wordloom_cli wordloom_windows)
 target_compile_options(wordloom PRIVATE ${WORDLOOM_WARNINGS})
+target_link_options(wordloom PRIVATE -municode)
+
+# wordloom.com: the console companion that consoles find first (commands print and return their
+# status there; with no command it starts wordloom.exe).
+add_executable(wordloom_console src/entry/command_line.cpp src/platform/windows/entry/console_main.cpp
+                                src/platform/windows/entry/launch_desktop.cpp)
+set_target_properties(wordloom_console PROPERTIES OUTPUT_NAME wordloom SUFFIX ".com")
+target_link_libraries(wordloom_console PRIVATE wordloom_cli wordloom_windows)
+target_compile_options(wordloom_console PRIVATE ${WORDLOOM_WARNINGS})
+target_link_options(wordloom_console PRIVATE -municode)

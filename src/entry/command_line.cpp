@@ -1,4 +1,5 @@
-// Entry point: the desktop application, or one command from the command line.
+// What Wordloom does with its command line: the desktop application, or one command. Each
+// system's entry point (entry/posix_main.cpp, the Windows entries) hands its arguments here as UTF-8.
 
 #include <cstring>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include "app/desktop.h"
 #include "build_config.h"
 #include "cli/invoke.h"
+#include "entry/command_line.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ void print_help(std::ostream& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int wordloom::run_command_line(int argc, char** argv) {
   if (argc >= 2) {
     const std::string first = argv[1];
     if (first == "--version" || first == "-V") {
