@@ -54,3 +54,18 @@ set_target_properties(wordloom_console PROPERTIES OUTPUT_NAME wordloom SUFFIX ".
 target_link_libraries(wordloom_console PRIVATE wordloom_cli wordloom_windows)
 target_compile_options(wordloom_console PRIVATE ${WORDLOOM_WARNINGS})
 target_link_options(wordloom_console PRIVATE -municode)
+
+# ---- the installer (Debian's NSIS) ----
+find_program(MAKENSIS makensis)
+if(MAKENSIS)
+  set(WORDLOOM_INSTALLER ${CMAKE_BINARY_DIR}/wordloom-${PROJECT_VERSION}-setup.exe)
+  add_custom_command(
+    OUTPUT ${WORDLOOM_INSTALLER}
+    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+            -DLOADER=${WORDLOOM_WEBVIEW2_LOADER} -DOUTFILE=${WORDLOOM_INSTALLER}
+            ${CMAKE_SOURCE_DIR}/packaging/windows/wordloom.nsi
+    DEPENDS wordloom wordloom_console ${CMAKE_SOURCE_DIR}/packaging/windows/wordloom.nsi
+    COMMENT "Building the installer"
+    VERBATIM)
+  add_custom_target(wordloom_installer ALL DEPENDS ${WORDLOOM_INSTALLER})
+endif()

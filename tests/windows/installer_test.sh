@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The Windows installer under wine, in a wine folder of its own (a new user profile): a silent
+# per-user install, the installed program answers, the Start-menu entry exists; then a silent
+# uninstall removes what was installed and leaves the user's settings.
+#   installer_test.sh INSTALLER VERSION
+set -euo pipefail
+installer=$(realpath "$1")
+version=$2
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+
+export WORDLOOM_WINEPREFIX
+WORDLOOM_WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/wordloom-installer.XXXXXX")
+trap 'WINEPREFIX="$WORDLOOM_WINEPREFIX" wineserver -k 2>/dev/null || true; rm -rf "$WORDLOOM_WINEPREFIX"' EXIT
+run() { "$here/scripts/wine-run" "$@"; }
+fail() { echo "installer_test: $*" >&2; exit 1; }
+
+run wineboot --init >/dev/null 2>&1
+run "$installer" /S
+profile=$(ls -d "$WORDLOOM_WINEPREFIX"/drive_c/users/*/AppData | grep -v /Public/ | head -1)
+program_dir="$profile/Local/Programs/Wordloom"
+for file in wordloom.exe wordloom.com WebView2Loader.dll Uninstall.exe; do
+  [ -f "$program_dir/$file" ] || fail "not installed: $file"
+done
+[ -f "$profile/Roaming/Microsoft/Windows/Start Menu/Programs/Wordloom.lnk" ] || fail "no Start-menu entry"
+run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\app.wordloom.Wordloom' /v DisplayVersion |
+  grep -q "$version" || fail "no uninstall entry with version $version"
+
+answer=$(run "$program_dir/wordloom.com" --version | tr -d '\r')
+[ "$answer" = "Wordloom $version" ] || fail "the installed program answered '$answer'"
+
+# The user's settings, written by the installed program itself.
+run "$program_dir/wordloom.com" invoke save_settings '{"settings": {"theme": "dark"}}' >/dev/null
+settings="$profile/Roaming/app.wordloom.Wordloom/wordloom-settings.json"
+[ -f "$settings" ] || fail "the program wrote no settings file"
+
+# The uninstaller copies itself away and returns; wait (bounded) for it to finish.
+run "$program_dir/Uninstall.exe" /S
+for _ in $(seq 1 100); do
+  [ -e "$program_dir" ] || break
+  sleep 0.2
+done
+[ ! -e "$program_dir" ] || fail "the program folder is still there: $(ls "$program_dir")"
+[ ! -e "$profile/Roaming/Microsoft/Windows/Start Menu/Programs/Wordloom.lnk" ] || fail "the Start-menu entry is still there"
+if run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\app.wordloom.Wordloom' >/dev/null 2>&1; then
+  fail "the uninstall entry is still there"
+fi
+grep -q '"theme": *"dark"' "$settings" || fail "the settings did not survive the uninstall"
+echo "installer_test: installed, answered, uninstalled; settings kept"
