@@ -33,15 +33,28 @@ list(FILTER WORDLOOM_WINDOWS_SOURCES EXCLUDE REGEX "/entry/")  # the programs' e
 add_library(wordloom_windows STATIC ${WORDLOOM_WINDOWS_SOURCES})
 target_include_directories(wordloom_windows PUBLIC src/platform)
 target_link_libraries(wordloom_windows PUBLIC wordloom_core wordloom_cli wordloom_page user32 gdi32 shell32 ole32
-                                              oleaut32 uuid comdlg32 shlwapi psapi)
+                                              oleaut32 uuid comdlg32 shlwapi psapi shcore)
 target_link_libraries(wordloom_windows PUBLIC WebView2::Headers)
 target_compile_definitions(wordloom_windows PUBLIC UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00)
 target_compile_options(wordloom_windows PRIVATE ${WORDLOOM_WARNINGS})
 
+# ---- the programs' resources: icon (from the PNG icons), manifest, version ----
+find_program(MAGICK convert REQUIRED)  # ImageMagick
+set(WORDLOOM_ICO ${CMAKE_BINARY_DIR}/generated/wordloom.ico)
+add_custom_command(
+  OUTPUT ${WORDLOOM_ICO}
+  COMMAND ${MAGICK} ${CMAKE_SOURCE_DIR}/icons/wordloom-256.png -define icon:auto-resize=256,64,48,32,16 ${WORDLOOM_ICO}
+  DEPENDS ${CMAKE_SOURCE_DIR}/icons/wordloom-256.png
+  VERBATIM)
+configure_file(packaging/windows/wordloom.rc.in ${CMAKE_BINARY_DIR}/generated/wordloom.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/generated/wordloom.rc PROPERTIES OBJECT_DEPENDS
+                            "${WORDLOOM_ICO};${CMAKE_SOURCE_DIR}/packaging/windows/wordloom.manifest")
+set(WORDLOOM_RESOURCES ${CMAKE_BINARY_DIR}/generated/wordloom.rc)
+
 # ---- the programs ----
 # wordloom.exe: the desktop program (no console window of its own).
 add_executable(wordloom WIN32 src/entry/command_line.cpp src/platform/windows/entry/gui_main.cpp
-                              src/platform/headless/no_desktop/no_desktop.cpp)
+                              src/platform/headless/no_desktop/no_desktop.cpp ${WORDLOOM_RESOURCES})
 target_link_libraries(wordloom PRIVATE wordloom_cli wordloom_windows)
 target_compile_options(wordloom PRIVATE ${WORDLOOM_WARNINGS})
 target_link_options(wordloom PRIVATE -municode)
@@ -49,7 +62,7 @@ target_link_options(wordloom PRIVATE -municode)
 # wordloom.com: the console companion that consoles find first (commands print and return their
 # status there; with no command it starts wordloom.exe).
 add_executable(wordloom_console src/entry/command_line.cpp src/platform/windows/entry/console_main.cpp
-                                src/platform/windows/entry/launch_desktop.cpp)
+                                src/platform/windows/entry/launch_desktop.cpp ${WORDLOOM_RESOURCES})
 set_target_properties(wordloom_console PROPERTIES OUTPUT_NAME wordloom SUFFIX ".com")
 target_link_libraries(wordloom_console PRIVATE wordloom_cli wordloom_windows)
 target_compile_options(wordloom_console PRIVATE ${WORDLOOM_WARNINGS})
@@ -62,9 +75,9 @@ if(MAKENSIS)
   add_custom_command(
     OUTPUT ${WORDLOOM_INSTALLER}
     COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-            -DLOADER=${WORDLOOM_WEBVIEW2_LOADER} -DOUTFILE=${WORDLOOM_INSTALLER}
+            -DLOADER=${WORDLOOM_WEBVIEW2_LOADER} -DICON=${WORDLOOM_ICO} -DOUTFILE=${WORDLOOM_INSTALLER}
             ${CMAKE_SOURCE_DIR}/packaging/windows/wordloom.nsi
-    DEPENDS wordloom wordloom_console ${CMAKE_SOURCE_DIR}/packaging/windows/wordloom.nsi
+    DEPENDS wordloom wordloom_console ${WORDLOOM_ICO} ${CMAKE_SOURCE_DIR}/packaging/windows/wordloom.nsi
     COMMENT "Building the installer"
     VERBATIM)
   add_custom_target(wordloom_installer ALL DEPENDS ${WORDLOOM_INSTALLER})

@@ -2,7 +2,7 @@
 ; console companion and the WebView2 loader, a Start-menu entry and an uninstaller that leaves the
 ; user's settings and log in place. Built by makensis with:
 ;   -DVERSION=1.2.3 -DBUILD_DIR=<folder with wordloom.exe and wordloom.com>
-;   -DLOADER=<WebView2Loader.dll> -DOUTFILE=<installer to write>
+;   -DLOADER=<WebView2Loader.dll> -DICON=<wordloom.ico> -DOUTFILE=<installer to write>
 
 ; A 64-bit installer, like the program it installs.
 Target amd64-unicode
@@ -18,6 +18,8 @@ SetCompressor /SOLID lzma
 !define WEBVIEW2_DOWNLOAD "https://developer.microsoft.com/microsoft-edge/webview2/"
 
 Name "${APP_NAME}"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${APP_NAME}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
