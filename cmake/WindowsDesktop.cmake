@@ -54,7 +54,7 @@ set(WORDLOOM_RESOURCES ${CMAKE_BINARY_DIR}/generated/wordloom.rc)
 # ---- the programs ----
 # wordloom.exe: the desktop program (no console window of its own).
 add_executable(wordloom WIN32 src/entry/command_line.cpp src/platform/windows/entry/gui_main.cpp
-                              src/platform/headless/no_desktop/no_desktop.cpp ${WORDLOOM_RESOURCES})
+                              src/platform/windows/entry/desktop_app.cpp ${WORDLOOM_RESOURCES})
 target_link_libraries(wordloom PRIVATE wordloom_cli wordloom_windows)
 target_compile_options(wordloom PRIVATE ${WORDLOOM_WARNINGS})
 target_link_options(wordloom PRIVATE -municode)

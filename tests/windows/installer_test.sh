@@ -10,7 +10,7 @@ here="$(cd "$(dirname "$0")/../.." && pwd)"
 
 export WORDLOOM_WINEPREFIX
 WORDLOOM_WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/wordloom-installer.XXXXXX")
-trap 'WINEPREFIX="$WORDLOOM_WINEPREFIX" wineserver -k 2>/dev/null || true; rm -rf "$WORDLOOM_WINEPREFIX"' EXIT
+trap 'WINEPREFIX="$WORDLOOM_WINEPREFIX" /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WORDLOOM_WINEPREFIX"' EXIT
 run() { "$here/scripts/wine-run" "$@"; }
 fail() { echo "installer_test: $*" >&2; exit 1; }
 
