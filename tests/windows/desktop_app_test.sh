@@ -31,6 +31,19 @@ wait_for_window() {
   done
   return 1
 }
+# answer_dialog NAME KEY PID: types KEY into the window titled NAME until PID ends (bounded).
+# Searching walks every window; one that wine destroys meanwhile makes xdotool fail with
+# BadWindow, so each step is retried rather than trusted once.
+answer_dialog() {
+  for _ in $(seq 1 100); do
+    kill -0 "$3" 2>/dev/null || return 0
+    local id
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && timeout 5 xdotool windowactivate --sync "$id" key "$2" 2>/dev/null || true
+    sleep 0.2
+  done
+  return 1
+}
 
 run wineboot --init >/dev/null 2>&1
 
@@ -69,12 +82,9 @@ cp "$real_loader" "$work/bare/WebView2Loader.dll"
 run "$work/bare/wordloom.exe" >"$work/bare.log" 2>&1 &
 pids+=($!)
 wait_for_window "Wordloom" || fail "no message about the missing runtime"
-xdotool search --name "^Wordloom\$" windowactivate --sync key n  # "No": do not open the download page
+# "No": do not open the download page.
+answer_dialog "Wordloom" n "${pids[0]}" || fail "the program did not end after the answer"
 status=0
-for _ in $(seq 1 100); do
-  kill -0 "${pids[0]}" 2>/dev/null || break
-  sleep 0.2
-done
 wait "${pids[0]}" || status=$?
 pids=()
 [ "$status" -eq 1 ] || fail "without the runtime the program ended with $status, not 1"
