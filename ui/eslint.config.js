@@ -22,7 +22,7 @@ export default tseslint.config(
   },
   {
     // Mocked bridge functions are read off their object to be inspected.
-    files: ["src/**/*.test.{ts,tsx}"],
+    files: ["src/**/*.test.{ts,tsx}", "src/**/*Harness.tsx"],
     rules: { "@typescript-eslint/unbound-method": "off" },
   },
   {

@@ -12,17 +12,6 @@ namespace {
 constexpr std::size_t kMaxDescriptionBytes = 300;
 constexpr std::size_t kMinRedactedKeyLength = 8;
 
-std::string stored_string(const JsonStore& store, std::string_view key) {
-  auto value = store.get(key);
-  return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-// A key must never reach the user's screen or the log, even if a server echoes it back.
-std::string without_key(std::string text, const std::string& key) {
-  if (key.size() < kMinRedactedKeyLength || text.find(key) == std::string::npos) return text;
-  return replace_all(text, key, "[redacted]");
-}
-
 template <class Json>
 Json* member(Json& object, const char* name) {
   if (!object.is_object()) return nullptr;
@@ -54,25 +43,54 @@ std::string describe_parse_error(const std::exception& e) {
   return json_error_text(e, kMaxDescriptionBytes);
 }
 
-HttpRequest build_http_request(const AiRequest& request, bool anthropic, const std::string& key,
-                               const std::string& model, const AiEngineOptions& options) {
+std::string_view string_member(const json& body, const char* object, const char* name) {
+  const json* outer = member(body, object);
+  const json* inner = outer ? member(*outer, name) : nullptr;
+  return inner && inner->is_string() ? std::string_view(inner->get_ref<const std::string&>()) : "";
+}
+
+// A refused request the user can act on: which kind, and what to say about it.
+void classify_failure(AiResponse& response, long status, const json& body, const ProviderTarget& target) {
+  const std::string who = target.display_name();
+  const std::string code = " (HTTP " + std::to_string(status) + ")";
+  const bool model_unknown = status == 404 || string_member(body, "error", "code") == "model_not_found" ||
+                             string_member(body, "error", "type") == "not_found_error";
+  if (status == 401 || status == 403) {
+    response.error_kind = "key";
+    response.error_hint = who + " refused the API key" + code + ". Check the key in Settings → Providers.";
+  } else if (model_unknown) {
+    response.error_kind = "model";
+    response.error_hint = "The model \"" + target.model + "\" is not available at " + target.base_url + code +
+                          ". Pick another model in Settings → Providers.";
+  } else if (status == 429) {
+    response.error_kind = "rate-limit";
+    response.error_hint = who + " is limiting requests" + code + ". Wait a moment, then try again.";
+  } else if (status == 503 || status == 529) {
+    response.error_kind = "overloaded";
+    response.error_hint = who + " is overloaded right now" + code + ". Try again in a moment.";
+  }
+}
+
+HttpRequest build_http_request(const ProviderTarget& target, std::string_view user_message, int max_tokens,
+                               std::chrono::milliseconds timeout) {
+  const bool anthropic = target.kind == ProviderKind::Anthropic;
   json user = json::object();
   user["role"] = "user";
-  user["content"] = build_user_message(request.prompt, request.text);
+  user["content"] = user_message;
 
   json body = json::object();
-  body["model"] = model;
-  body["max_tokens"] = kMaxAnswerTokens;
+  body["model"] = target.model;
+  body["max_tokens"] = max_tokens;
 
   HttpRequest http;
   http.method = "POST";
-  http.timeout = options.timeout;
+  http.timeout = timeout;
+  http.headers = provider_headers(target);
   if (anthropic) {
     body["system"] = kSystemInstruction;
     body["messages"] = json::array();
     body["messages"].push_back(std::move(user));
-    http.url = options.services.anthropic_messages_url();
-    http.headers = {{"x-api-key", key}, {"anthropic-version", kAnthropicVersion}};
+    http.url = target.base_url + "/v1/messages";
   } else {
     json system = json::object();
     system["role"] = "system";
@@ -81,8 +99,7 @@ HttpRequest build_http_request(const AiRequest& request, bool anthropic, const s
     body["messages"].push_back(std::move(system));
     body["messages"].push_back(std::move(user));
     body["temperature"] = kOpenAiTemperature;
-    http.url = options.services.openai_chat_url();
-    http.headers = {{"Authorization", "Bearer " + key}};
+    http.url = target.base_url + "/chat/completions";
   }
   http.headers.emplace_back("Content-Type", "application/json");
   http.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -95,6 +112,8 @@ json AiResponse::to_json() const {
   json out = json::object();
   out["result"] = result;
   out["error"] = error ? json(*error) : json(nullptr);
+  if (error_kind) out["errorKind"] = *error_kind;
+  if (error_hint) out["errorHint"] = *error_hint;
   return out;
 }
 
@@ -107,52 +126,86 @@ std::string build_user_message(std::string_view prompt, std::string_view text) {
   return message;
 }
 
-AiResponse run_ai_request(const AiRequest& request, const JsonStore& store, HttpClient& client,
-                          const AiEngineOptions& options) {
-  const bool anthropic = request.provider == "anthropic";
+std::string without_key(std::string text, std::string_view key) {
+  if (key.size() < kMinRedactedKeyLength || text.find(key) == std::string::npos) return text;
+  return replace_all(text, key, "[redacted]");
+}
 
-  std::string key = stored_string(store, anthropic ? "anthropicKey" : "openaiKey");
-  if (key.empty() && !anthropic) key = options.services.fallback_openai_key;
-  if (key.empty()) {
-    return AiResponse::failure("No API key configured for " + std::string(request.provider) +
-                               ". Please add it in Settings.");
+std::vector<std::pair<std::string, std::string>> provider_headers(const ProviderTarget& target) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (target.kind == ProviderKind::Anthropic) {
+    if (!target.key.empty()) headers.emplace_back("x-api-key", target.key);
+    headers.emplace_back("anthropic-version", kAnthropicVersion);
+  } else if (!target.key.empty()) {
+    headers.emplace_back("Authorization", "Bearer " + target.key);
   }
+  return headers;
+}
 
-  std::string model;
-  if (request.model) {
-    model = *request.model;
-  } else {
-    auto stored = store.get(anthropic ? "anthropicModel" : "openaiModel");
-    model = stored && stored->is_string() ? stored->get<std::string>()
-                                          : (anthropic ? kDefaultAnthropicModel : kDefaultOpenAiModel);
+AiResponse send_chat(const ProviderTarget& target, std::string_view user_message, int max_tokens,
+                     HttpClient& client, std::chrono::milliseconds timeout) {
+  const std::string& key = target.key;
+  HttpResponse response = client.send(build_http_request(target, user_message, max_tokens, timeout));
+  if (!response.answered()) {
+    AiResponse failure = AiResponse::failure(without_key("Request failed: " + response.error, key));
+    failure.error_kind = "connection";
+    failure.error_hint = "Could not reach " + target.base_url + ".";
+    return failure;
   }
-
-  HttpResponse response = client.send(build_http_request(request, anthropic, key, model, options));
-  if (!response.answered()) return AiResponse::failure(without_key("Request failed: " + response.error, key));
 
   const std::string parse_prefix = "Failed to parse response (HTTP " + response.status_line() + "): ";
-  if (!response.error.empty()) return AiResponse::failure(without_key(parse_prefix + response.error, key));
-
   json body;
-  try {
-    body = json::parse(response.body);
-  } catch (const json::exception& e) {
-    return AiResponse::failure(without_key(parse_prefix + describe_parse_error(e), key));
+  AiResponse failure;
+  if (!response.error.empty()) {
+    failure = AiResponse::failure(without_key(parse_prefix + response.error, key));
+  } else {
+    try {
+      body = json::parse(response.body);
+    } catch (const json::exception& e) {
+      failure = AiResponse::failure(without_key(parse_prefix + describe_parse_error(e), key));
+    }
   }
   response.body.clear();
   response.body.shrink_to_fit();
 
-  if (const json* error = member(body, "error")) {
-    if (const json* message = member(*error, "message"); message && message->is_string()) {
-      return AiResponse::failure(without_key(message->get<std::string>(), key));
+  if (!failure.error) {
+    if (const json* error = member(body, "error")) {
+      if (const json* message = member(*error, "message"); message && message->is_string()) {
+        failure = AiResponse::failure(without_key(message->get<std::string>(), key));
+      }
     }
   }
+  if (failure.error) {
+    classify_failure(failure, response.status, body, target);
+    return failure;
+  }
 
-  std::string answer = answer_text(body, anthropic);
+  std::string answer = answer_text(body, target.kind == ProviderKind::Anthropic);
   std::string_view trimmed = trim_white_space(answer);
-  if (trimmed.empty()) return AiResponse::failure("The AI returned an empty response. Please try again.");
-  if (trimmed.size() == answer.size()) return {std::move(answer), std::nullopt};
-  return {std::string(trimmed), std::nullopt};
+  if (trimmed.empty()) return AiResponse::failure(kEmptyAnswerMessage);
+  if (trimmed.size() == answer.size()) return {std::move(answer), std::nullopt, {}, {}};
+  return {std::string(trimmed), std::nullopt, {}, {}};
+}
+
+AiResponse run_ai_request(const AiRequest& request, const JsonStore& store, ProviderKeys& keys,
+                          HttpClient& client, const AiEngineOptions& options) {
+  const ProviderKind kind = provider_kind(request.provider);
+  ProviderOverrides overrides;
+  if (request.model) overrides.model = std::string(*request.model);
+  ResolvedTarget resolved = resolve_provider(kind, store, keys, options.services, overrides);
+  if (!resolved.target) return AiResponse::failure(resolved.error);
+  ProviderTarget& target = *resolved.target;
+  // The page's model override is used unchanged, even when empty.
+  if (request.model) target.model = std::string(*request.model);
+  if (!target.ready()) {
+    AiResponse failure = AiResponse::failure("No API key configured for " + std::string(request.provider) +
+                                             ". Please add it in Settings.");
+    failure.error_kind = "no-key";
+    failure.error_hint = "Connect an AI provider in Settings → Providers.";
+    return failure;
+  }
+  return send_chat(target, build_user_message(request.prompt, request.text), kMaxAnswerTokens, client,
+                   options.timeout);
 }
 
 }  // namespace wordloom

@@ -1,16 +1,19 @@
 #pragma once
-// The AI request engine behind run_ai_action: picks provider, key and model from the settings
-// store, sends one chat request to OpenAI or Anthropic and turns the answer (or any failure)
-// into an AIResponse. Stateless; every problem becomes a message for the user.
+// The AI request engine behind run_ai_action: picks provider, endpoint, key and model (providers.h),
+// sends one chat request to an OpenAI-compatible or Anthropic endpoint and turns the answer (or
+// any failure) into an AIResponse. Stateless; every problem becomes a message for the user.
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "json_store.h"
 #include "net/http_client.h"
+#include "providers.h"
 #include "service_config.h"
 
 namespace wordloom {
@@ -23,8 +26,7 @@ inline constexpr const char* kSystemInstruction =
 inline constexpr int kMaxAnswerTokens = 1500;
 inline constexpr double kOpenAiTemperature = 0.3;
 inline constexpr const char* kAnthropicVersion = "2023-06-01";
-inline constexpr const char* kDefaultOpenAiModel = "gpt-4o";
-inline constexpr const char* kDefaultAnthropicModel = "claude-3-5-sonnet-20241022";
+inline constexpr const char* kEmptyAnswerMessage = "The AI returned an empty response. Please try again.";
 inline constexpr std::chrono::milliseconds kAiRequestTimeout{std::chrono::seconds(60)};
 
 // The command's argument; the views point into the decoded call and must outlive the request.
@@ -38,9 +40,13 @@ struct AiRequest {
 struct AiResponse {
   std::string result;
   std::optional<std::string> error;
+  // With an error, what the user can do about it: "no-key", "key", "model", "rate-limit",
+  // "overloaded" or "connection", and a sentence saying so. `error` keeps the provider's text.
+  std::optional<std::string> error_kind;
+  std::optional<std::string> error_hint;
 
   nlohmann::json to_json() const;
-  static AiResponse failure(std::string message) { return {"", std::move(message)}; }
+  static AiResponse failure(std::string message) { return {"", std::move(message), {}, {}}; }
 };
 
 struct AiEngineOptions {
@@ -51,7 +57,17 @@ struct AiEngineOptions {
 // The prompt with every "{{text}}" replaced by `text`, or the prompt, a blank line and `text`.
 std::string build_user_message(std::string_view prompt, std::string_view text);
 
-AiResponse run_ai_request(const AiRequest& request, const JsonStore& store, HttpClient& client,
-                          const AiEngineOptions& options);
+AiResponse run_ai_request(const AiRequest& request, const JsonStore& store, ProviderKeys& keys,
+                          HttpClient& client, const AiEngineOptions& options);
+
+// One chat request with `user_message` to a resolved target, answered as run_ai_action answers.
+AiResponse send_chat(const ProviderTarget& target, std::string_view user_message, int max_tokens,
+                     HttpClient& client, std::chrono::milliseconds timeout);
+
+// The headers that carry the key and the protocol version of `target`'s kind (none for an empty key).
+std::vector<std::pair<std::string, std::string>> provider_headers(const ProviderTarget& target);
+
+// `text` with the key (and anything shaped like an API key) replaced, for messages and the log.
+std::string without_key(std::string text, std::string_view key);
 
 }  // namespace wordloom

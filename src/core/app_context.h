@@ -5,6 +5,7 @@
 #include "app_state.h"
 #include "debug_log.h"
 #include "json_store.h"
+#include "provider_keys.h"
 #include "services/platform.h"
 #include "task_runner.h"
 
@@ -24,7 +25,8 @@ struct AppContext {
         keyboard(platform.keyboard()),
         foreground(platform.foreground()),
         dialogs(platform.dialogs()),
-        opener(platform.opener()) {}
+        opener(platform.opener()),
+        secrets(platform.secrets()) {}
 
   Platform& platform;
   AppState& state;
@@ -40,6 +42,10 @@ struct AppContext {
   ForegroundWindow& foreground;
   Dialogs& dialogs;
   Opener& opener;
+  SecretStore& secrets;
+
+  // The providers' keys, kept beside `store` or in the desktop's secret store.
+  ProviderKeys provider_keys(JsonStore& store) { return ProviderKeys(store, secrets, &log); }
 
   // The settings store, or nothing (with `error` filled) when it cannot be opened.
   std::shared_ptr<JsonStore> settings_store(std::string* error = nullptr) {

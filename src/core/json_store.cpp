@@ -112,6 +112,17 @@ void JsonStore::set(std::string_view key, json value) {
   changed_.notify_all();
 }
 
+bool JsonStore::erase(std::string_view key) {
+  {
+    std::lock_guard lock(mutex_);
+    if (data_.erase(std::string(key)) == 0) return false;
+    dirty_ = true;
+    last_change_ = std::chrono::steady_clock::now();
+  }
+  changed_.notify_all();
+  return true;
+}
+
 StoreSaveResult JsonStore::save() {
   std::unique_lock lock(mutex_);
   return save_locked(lock);

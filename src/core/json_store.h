@@ -39,6 +39,8 @@ class JsonStore {
 
   std::optional<json> get(std::string_view key) const;
   void set(std::string_view key, json value);
+  // Removes `key`; true when it was there.
+  bool erase(std::string_view key);
   StoreSaveResult save();
 
   // Held across a read-modify-write sequence of get/set/save calls.

@@ -14,8 +14,12 @@ inline constexpr const char* kDefaultOpenAiBaseUrl = "https://api.openai.com/v1"
 inline constexpr const char* kDefaultAnthropicBaseUrl = "https://api.anthropic.com";
 
 struct ServiceConfig {
+  // Where requests go when the settings name no endpoint.
   std::string openai_base_url = kDefaultOpenAiBaseUrl;
   std::string anthropic_base_url = kDefaultAnthropicBaseUrl;
+  // The providers' own public API: a key is required there, any other endpoint may go without.
+  std::string openai_home_url = kDefaultOpenAiBaseUrl;
+  std::string anthropic_home_url = kDefaultAnthropicBaseUrl;
   std::string fallback_openai_key;
   std::string update_url;
 

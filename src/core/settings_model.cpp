@@ -1,5 +1,7 @@
 #include "settings_model.h"
 
+#include "providers.h"
+
 namespace wordloom {
 
 using nlohmann::json;
@@ -9,8 +11,10 @@ const std::vector<SettingMember>& settings_members() {
       {"openaiKey", SettingType::String, ""},
       {"anthropicKey", SettingType::String, ""},
       {"defaultProvider", SettingType::String, "openai"},
-      {"openaiModel", SettingType::String, "gpt-4-turbo"},
-      {"anthropicModel", SettingType::String, "claude-3-5-sonnet-20241022"},
+      {"openaiModel", SettingType::String, kDefaultOpenAiModel},
+      {"anthropicModel", SettingType::String, kDefaultAnthropicModel},
+      {"openaiBaseUrl", SettingType::String, ""},
+      {"anthropicBaseUrl", SettingType::String, ""},
       {"hotkey", SettingType::String, std::string(kDefaultHotkey)},
       {"customPrompts", SettingType::Array, json::array()},
       {"outputMode", SettingType::String, "clipboard"},
@@ -56,11 +60,10 @@ json read_settings_record(const JsonStore& store) {
 
 const std::vector<std::string_view>& saved_setting_keys() {
   static const std::vector<std::string_view> keys = {
-      "openaiKey",           "anthropicKey",      "defaultProvider", "openaiModel",
-      "anthropicModel",      "outputMode",        "formattingMode",  "theme",
-      "customThemeColor",    "customHeaderColor", "customPrompts",   "disabledBuiltIns",
-      "customSearchEngines", "favoriteActions",   "autoEmbedLinks",  "stickyTooltip",
-      "tooltipWidth",        "tooltipHeight"};
+      "openaiKey",        "anthropicKey",      "defaultProvider", "openaiModel",      "anthropicModel",
+      "openaiBaseUrl",    "anthropicBaseUrl",  "outputMode",      "formattingMode",   "theme",
+      "customThemeColor", "customHeaderColor", "customPrompts",   "disabledBuiltIns", "customSearchEngines",
+      "favoriteActions",  "autoEmbedLinks",    "stickyTooltip",   "tooltipWidth",     "tooltipHeight"};
   return keys;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The settings record the page reads: twenty members, each the stored value when it has the
-// expected JSON type, else the default. Defaults are applied on read and never written back.
+// The settings record the page reads: each member the stored value when it has the expected JSON
+// type, else the default. Defaults are applied on read and never written back. The providers'
+// keys are not read from the file here: the caller fills them from ProviderKeys.
 
 #include <nlohmann/json.hpp>
 #include <string_view>

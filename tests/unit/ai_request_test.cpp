@@ -37,16 +37,19 @@ class AiEngine : public ::testing::Test {
   FakeServer server;
   std::shared_ptr<HttpClient> client = make_http_client();
   AiEngineOptions options;
+  fake::SecretStore secrets;
+  ProviderKeys keys{*store, secrets};
 
+  // The fake server plays the providers' own hosts, where a key is required.
   void SetUp() override {
-    options.services.openai_base_url = server.base_url() + "/v1";
-    options.services.anthropic_base_url = server.base_url();
+    options.services.openai_base_url = options.services.openai_home_url = server.base_url() + "/v1";
+    options.services.anthropic_base_url = options.services.anthropic_home_url = server.base_url();
     options.timeout = 5s;
   }
 
   AiResponse run(std::string_view prompt, std::string_view text, std::string_view provider,
                  std::optional<std::string_view> model = std::nullopt) {
-    return run_ai_request({prompt, text, provider, model}, *store, *client, options);
+    return run_ai_request({prompt, text, provider, model}, *store, keys, *client, options);
   }
   json sent_body(std::size_t index = 0) { return json::parse(server.requests().at(index).body); }
 };
@@ -129,7 +132,9 @@ TEST_P(AiSelection, KeyAndModel) {
   auto seen = server.requests();
   if (c.expected_path.empty()) {
     EXPECT_TRUE(seen.empty()) << "a request was sent without a key";
-    EXPECT_EQ(response.to_json(), json({{"result", ""}, {"error", c.expected_error}}));
+    EXPECT_EQ(response.result, "");
+    EXPECT_EQ(response.error, c.expected_error);
+    EXPECT_EQ(response.error_kind, "no-key") << "the page offers to connect a provider";
     return;
   }
   ASSERT_EQ(seen.size(), 1u);
@@ -441,14 +446,20 @@ TEST(RunAiActionCommand, RejectsMalformedRequests) {
 TEST(RunAiActionCommand, AnswersThroughTheSharedClientAndTheStore) {
   testing::ScopedEnv no_fallback("OPENAI_API_KEY", std::nullopt);
   testing::TestApp t;
+  testing::ScopedEnv default_host("OPENAI_BASE_URL", std::nullopt);
   const json request = {{"prompt", "p"}, {"text", "t"}, {"provider", "openai"}, {"model", nullptr}};
-  EXPECT_EQ(
-      t.call("run_ai_action", {{"request", request}}),
-      json({{"result", ""}, {"error", "No API key configured for openai. Please add it in Settings."}}));
+  EXPECT_EQ(t.call("run_ai_action", {{"request", request}}),
+            json({{"result", ""},
+                  {"error", "No API key configured for openai. Please add it in Settings."},
+                  {"errorKind", "no-key"},
+                  {"errorHint", "Connect an AI provider in Settings → Providers."}}));
 
   t.store()->set("openaiKey", "sk-stored");
   EXPECT_EQ(t.call("run_ai_action", {{"request", request}}),
-            json({{"result", ""}, {"error", "Request failed: no network in unit tests"}}));
+            json({{"result", ""},
+                  {"error", "Request failed: no network in unit tests"},
+                  {"errorKind", "connection"},
+                  {"errorHint", "Could not reach https://api.openai.com/v1."}}));
 
   t.paths.unresolvable = true;
   json unresolvable = t.call("run_ai_action", {{"request", request}});

@@ -14,8 +14,10 @@ const json kDefaults = {
     {"openaiKey", ""},
     {"anthropicKey", ""},
     {"defaultProvider", "openai"},
-    {"openaiModel", "gpt-4-turbo"},
+    {"openaiModel", "gpt-4o"},  // the model the engine sends, so a first save changes nothing
     {"anthropicModel", "claude-3-5-sonnet-20241022"},
+    {"openaiBaseUrl", ""},
+    {"anthropicBaseUrl", ""},
     {"hotkey", "CmdOrCtrl+Shift+Space"},
     {"customPrompts", json::array()},
     {"outputMode", "clipboard"},
@@ -33,11 +35,10 @@ const json kDefaults = {
     {"tooltipHeight", 600},
 };
 
-TEST(GetSettings, EmptyStoreGivesAllTwentyDefaults) {
+TEST(GetSettings, EmptyStoreGivesAllDefaults) {
   TestApp t;
   json record = t.call("get_settings");
   EXPECT_EQ(record, kDefaults);
-  EXPECT_EQ(record.size(), 20u);
   EXPECT_FALSE(std::filesystem::exists(t.settings_file())) << "defaults are never written back";
 }
 

@@ -65,13 +65,14 @@ struct FakeServices {
   fake::ForegroundWindow foreground;
   fake::Dialogs dialogs;
   fake::Opener opener;
+  fake::SecretStore secrets;  // stopped until a test starts it
 
   // The doubles as a platform's parts; a test may put another service in place of one.
   fake::PlatformParts parts() {
     return {&paths,    &files,      std::make_shared<StubHttpClient>(),
             &windows,  &shortcut,   &clipboard,
             &keyboard, &foreground, &dialogs,
-            &opener};
+            &opener,   &secrets};
   }
   std::filesystem::path settings_file() const { return dir.path() / "config" / kSettingsFile; }
   std::filesystem::path log_file() const { return dir.path() / "state" / "logs" / kLogFileName; }

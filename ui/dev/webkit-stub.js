@@ -42,6 +42,19 @@
       return null;
     },
     check_pasteable: () => ({ pasteable: true, reason: "always" }),
+    get_providers: () => ({
+      keyStore: "keyring",
+      openai: { defaultBaseUrl: "https://api.openai.com/v1", keyLocation: "none", ready: false },
+      anthropic: { defaultBaseUrl: "https://api.anthropic.com", keyLocation: "none", ready: false },
+    }),
+    list_provider_models: ({ request }) =>
+      request.key || request.baseUrl
+        ? { models: ["model-small", "model-large"], error: null }
+        : { models: [], error: "No API key." },
+    test_provider: ({ request }) =>
+      request.key || request.baseUrl
+        ? { success: true, elapsedMs: 240, error: null }
+        : { success: false, elapsedMs: 0, error: "401 Unauthorized", errorHint: "No key." },
   };
 
   let nextListener = 1;

@@ -25,7 +25,8 @@ void add_ai_commands(CommandTable& table, AppContext& app) {
                  ai.model = model->get_ref<const std::string&>();
 
                AiEngineOptions options{ServiceConfig::from_environment()};
-               return run_ai_request(ai, *store, app.state.net_client(), options).to_json();
+               ProviderKeys keys = app.provider_keys(*store);
+               return run_ai_request(ai, *store, keys, app.state.net_client(), options).to_json();
              }});
 }
 

@@ -9,6 +9,7 @@ void register_commands(CommandTable& table, AppContext& app) {
   add_window_commands(table, app);
   add_log_commands(table, app);
   add_ai_commands(table, app);
+  add_provider_commands(table, app);
   add_link_commands(table, app);
   add_search_commands(table, app);
   add_update_commands(table, app);

@@ -15,6 +15,7 @@ void add_history_commands(CommandTable& table, AppContext& app);
 void add_favorite_commands(CommandTable& table, AppContext& app);
 void add_log_commands(CommandTable& table, AppContext& app);
 void add_ai_commands(CommandTable& table, AppContext& app);
+void add_provider_commands(CommandTable& table, AppContext& app);
 void add_link_commands(CommandTable& table, AppContext& app);
 void add_search_commands(CommandTable& table, AppContext& app);
 void add_update_commands(CommandTable& table, AppContext& app);

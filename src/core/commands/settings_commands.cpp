@@ -1,16 +1,59 @@
 // get_settings and save_settings.
 
 #include "commands/registry.h"
+#include "providers.h"
 #include "settings_model.h"
 
 namespace wordloom {
 
 namespace {
 
+constexpr ProviderKind kProviderKinds[] = {ProviderKind::OpenAi, ProviderKind::Anthropic};
+
 json get_settings(AppContext& app) {
   auto store = app.settings_store();
   if (!store) return json::object();
-  return read_settings_record(*store);
+  json record = read_settings_record(*store);
+  ProviderKeys keys = app.provider_keys(*store);
+  for (ProviderKind kind : kProviderKinds) {
+    record[std::string(provider_members(kind).key)] = keys.stored(kind).value;
+  }
+  return record;
+}
+
+std::string_view provider_label(ProviderKind kind) {
+  return kind == ProviderKind::Anthropic ? "Anthropic" : "OpenAI-compatible";
+}
+
+// Why the providers' members of `settings` cannot be kept, or "" when they can. Checked before
+// anything is copied, so a refused save changes nothing.
+std::string provider_settings_problem(const json& settings) {
+  for (ProviderKind kind : kProviderKinds) {
+    const ProviderMembers members = provider_members(kind);
+    auto key = settings.find(members.key);
+    if (key != settings.end() && key->is_string()) {
+      if (auto problem = key_problem(key->get_ref<const std::string&>())) {
+        return std::string(provider_label(kind)) + " API key: " + *problem;
+      }
+    }
+    auto address = settings.find(members.base_url);
+    if (address != settings.end() && address->is_string()) {
+      if (auto problem = endpoint_problem(address->get_ref<const std::string&>())) {
+        return std::string(provider_label(kind)) + " endpoint: " + *problem;
+      }
+    }
+  }
+  return "";
+}
+
+bool is_provider_key(std::string_view member, ProviderKind& kind) {
+  for (ProviderKind k : kProviderKinds) {
+    if (provider_members(k).key == member) {
+      kind = k;
+      return true;
+    }
+  }
+  return false;
 }
 
 json save_settings(AppContext& app, const json& settings) {
@@ -19,9 +62,18 @@ json save_settings(AppContext& app, const json& settings) {
   if (!store) return {{"success", false}, {"error", error}};
 
   if (settings.is_object()) {
+    if (std::string problem = provider_settings_problem(settings); !problem.empty()) {
+      return {{"success", false}, {"error", problem}};
+    }
+    ProviderKeys keys = app.provider_keys(*store);
     for (std::string_view key : saved_setting_keys()) {
       auto it = settings.find(key);
-      if (it != settings.end()) store->set(key, *it);
+      if (it == settings.end()) continue;
+      ProviderKind kind;
+      if (is_provider_key(key, kind))
+        keys.save(kind, *it);
+      else
+        store->set(key, *it);
     }
     auto hotkey = settings.find("hotkey");
     if (hotkey != settings.end() && hotkey->is_string()) {

@@ -14,6 +14,7 @@
 #include "services/keyboard.h"
 #include "services/opener.h"
 #include "services/paths.h"
+#include "services/secret_store.h"
 #include "services/shortcut.h"
 #include "services/window_shell.h"
 
@@ -33,6 +34,7 @@ class Platform {
   virtual ForegroundWindow& foreground() = 0;
   virtual Dialogs& dialogs() = 0;
   virtual Opener& opener() = 0;
+  virtual SecretStore& secrets() = 0;
 
   // ---- what this platform can do ----
 

@@ -2,9 +2,11 @@
 // In-memory doubles of the platform services for unit tests. Each records what it was asked to
 // do; tests script answers through public members. Thread-safe where commands run on workers.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "services/opener.h"
 #include "services/paths.h"
 #include "services/platform.h"
+#include "services/secret_store.h"
 #include "services/shortcut.h"
 #include "services/window_shell.h"
 
@@ -284,6 +287,35 @@ class Opener final : public wordloom::Opener {
   std::vector<std::filesystem::path> paths;
 };
 
+// A secret store in memory. Stopped unless a test starts it; `refuse_writes` plays a store
+// that does not confirm (a locked keyring whose prompt was dismissed).
+class SecretStore final : public wordloom::SecretStore {
+ public:
+  bool available() override { return running; }
+  std::optional<std::string> read(std::string_view name) override {
+    std::lock_guard lock(mutex);
+    auto it = secrets.find(std::string(name));
+    if (!running || it == secrets.end()) return std::nullopt;
+    return it->second;
+  }
+  bool write(std::string_view name, std::string_view value) override {
+    std::lock_guard lock(mutex);
+    if (!running || refuse_writes) return false;
+    secrets[std::string(name)] = std::string(value);
+    return true;
+  }
+  bool erase(std::string_view name) override {
+    std::lock_guard lock(mutex);
+    if (!running) return false;
+    secrets.erase(std::string(name));
+    return true;
+  }
+  std::atomic<bool> running{false};
+  std::atomic<bool> refuse_writes{false};
+  std::mutex mutex;
+  std::map<std::string, std::string> secrets;
+};
+
 // The services a test platform is made of: usually the doubles above, sometimes a real service
 // (the X11 clipboard, the real HTTP client) put in place of one.
 struct PlatformParts {
@@ -297,6 +329,7 @@ struct PlatformParts {
   wordloom::ForegroundWindow* foreground;
   wordloom::Dialogs* dialogs;
   wordloom::Opener* opener;
+  wordloom::SecretStore* secrets = nullptr;  // none: no secret store runs
 };
 
 class Platform final : public wordloom::Platform {
@@ -313,6 +346,7 @@ class Platform final : public wordloom::Platform {
   wordloom::ForegroundWindow& foreground() override { return *parts_.foreground; }
   wordloom::Dialogs& dialogs() override { return *parts_.dialogs; }
   wordloom::Opener& opener() override { return *parts_.opener; }
+  wordloom::SecretStore& secrets() override { return parts_.secrets ? *parts_.secrets : no_secrets_; }
 
   std::string_view update_download_key() const override { return download_key; }
   bool accessibility_granted() override { return accessibility; }
@@ -324,6 +358,7 @@ class Platform final : public wordloom::Platform {
 
  private:
   PlatformParts parts_;
+  NoSecretStore no_secrets_;
 };
 
 }  // namespace wordloom::fake

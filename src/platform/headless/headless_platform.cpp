@@ -19,12 +19,14 @@ class HeadlessPlatform final : public Platform {
   ForegroundWindow& foreground() override { return foreground_; }
   Dialogs& dialogs() override { return dialogs_; }
   Opener& opener() override { return opener_; }
+  SecretStore& secrets() override { return *secrets_; }
   std::string_view update_download_key() const override { return system_update_download_key(); }
 
  private:
   std::unique_ptr<Paths> paths_ = make_system_paths(build::kAppId);
   std::unique_ptr<FileIo> files_ = make_system_files();
   std::shared_ptr<HttpClient> http_ = make_http_client();
+  std::unique_ptr<SecretStore> secrets_ = make_secret_store();
   HeadlessWindows windows_;
   HeadlessShortcut shortcut_;
   HeadlessClipboard clipboard_;

@@ -12,6 +12,7 @@
 #include "gtk/gtk_windows.h"
 #include "gtk/page_bridge.h"
 #include "gtk/web_shell.h"
+#include "host_system.h"
 #include "posix/posix_files.h"
 #include "posix/xdg_paths.h"
 #include "services/platform.h"
@@ -38,6 +39,7 @@ class LinuxPlatform final : public Platform {
   ForegroundWindow& foreground() override { return *foreground_; }
   Dialogs& dialogs() override { return dialogs_; }
   Opener& opener() override { return opener_; }
+  SecretStore& secrets() override { return *secrets_; }
   std::string_view update_download_key() const override { return "linux_x64"; }
 
   // The GTK parts the desktop application wires up.
@@ -49,6 +51,7 @@ class LinuxPlatform final : public Platform {
   posix::XdgPaths paths_;
   posix::PosixFiles files_;
   std::shared_ptr<HttpClient> http_;
+  std::unique_ptr<SecretStore> secrets_ = make_secret_store();
   gtk::GtkOpener opener_;
   gtk::GtkDialogs dialogs_;
   gtk::PageBridge bridge_;

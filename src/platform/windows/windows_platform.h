@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "host_system.h"
 #include "services/platform.h"
 #include "task_runner.h"
 #include "windows/send_input_keyboard.h"
@@ -38,6 +39,7 @@ class WindowsPlatform final : public Platform {
   ForegroundWindow& foreground() override { return foreground_; }
   Dialogs& dialogs() override { return dialogs_; }
   Opener& opener() override { return opener_; }
+  SecretStore& secrets() override { return *secrets_; }
   std::string_view update_download_key() const override { return "win_x64"; }
 
   WebView2Host& web() { return host_; }
@@ -56,6 +58,7 @@ class WindowsPlatform final : public Platform {
   Win32Clipboard clipboard_;
   SendInputKeyboard keyboard_;
   Win32ForegroundWindow foreground_;
+  std::unique_ptr<SecretStore> secrets_ = make_secret_store();
 };
 
 }  // namespace wordloom::windows

@@ -17,6 +17,8 @@ function fakeTransport(answer: unknown = null) {
 }
 
 const request = { prompt: "p", text: "t", provider: "openai" };
+const models = { provider: "openai", baseUrl: "http://localhost:11434/v1", key: "" } as const;
+const probe = { ...models, model: "llama3" };
 const item = { inputText: "i", outputText: "o", actionLabel: "Rewrite", isFavorite: false };
 
 // [name, call, command, argument object, awaitable]
@@ -92,6 +94,15 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
     true,
   ],
   ["checkForUpdates", (a) => a.checkForUpdates(), "check_for_updates", {}, true],
+  ["getProviders", (a) => a.getProviders(), "get_providers", {}, true],
+  [
+    "listProviderModels",
+    (a) => a.listProviderModels(models),
+    "list_provider_models",
+    { request: models },
+    true,
+  ],
+  ["testProvider", (a) => a.testProvider(probe), "test_provider", { request: probe }, true],
 ];
 
 describe("bridge commands", () => {

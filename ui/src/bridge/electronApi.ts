@@ -6,6 +6,11 @@ import type {
   ExtractLinksResult,
   HistoryItem,
   PasteableResult,
+  ProviderModelsRequest,
+  ProviderModelsResult,
+  ProvidersInfo,
+  ProviderTestRequest,
+  ProviderTestResult,
   SaveSettingsResult,
   SearchResult,
   SettingsFileResult,
@@ -53,6 +58,9 @@ export interface ElectronAPI {
   openAccessibilitySettings(): void;
   checkAccessibilityPermission(): Promise<AccessibilityPermission>;
   checkForUpdates(): Promise<UpdateCheckResult>;
+  getProviders(): Promise<ProvidersInfo>;
+  listProviderModels(request: ProviderModelsRequest): Promise<ProviderModelsResult>;
+  testProvider(request: ProviderTestRequest): Promise<ProviderTestResult>;
   /** Subscribes to "show-floating"; the handler gets the captured text. */
   onShowFloating(handler: (text: string) => void): Disposer;
   /** Subscribes to "navigate-to-tab"; the handler gets the tab id. */
@@ -148,6 +156,9 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     },
     checkAccessibilityPermission: () => call("check_accessibility_permission"),
     checkForUpdates: () => call("check_for_updates"),
+    getProviders: () => call("get_providers"),
+    listProviderModels: (request) => call("list_provider_models", { request }),
+    testProvider: (request) => call("test_provider", { request }),
     onShowFloating: (handler) => subscribe("show-floating", handler),
     onNavigateToTab: (handler) => subscribe("navigate-to-tab", handler),
   };

@@ -57,6 +57,10 @@ export interface SettingsRecord {
   defaultProvider?: string;
   openaiModel?: string;
   anthropicModel?: string;
+  /** The OpenAI-compatible endpoint; "" (the default) means the provider's default address. */
+  openaiBaseUrl?: string;
+  /** The Anthropic endpoint; "" (the default) means the provider's default address. */
+  anthropicBaseUrl?: string;
   /** Default "CmdOrCtrl+Shift+Space". */
   hotkey?: string;
   customPrompts?: CustomPrompt[];
@@ -95,10 +99,72 @@ export interface AIRequest {
   model?: string;
 }
 
+/** How the core classifies a failed AI action. */
+export type AIErrorKind = "no-key" | "key" | "model" | "rate-limit" | "overloaded" | "connection";
+
 /** Answer of `run_ai_action`: a non-empty `error` means failure. */
 export interface AIResponse {
   result: string;
+  /** The provider's own text. */
   error: string | null;
+  /** Set with `error` when the core recognised the failure. */
+  errorKind?: AIErrorKind | (string & {});
+  /** A sentence for the user about the failure, e.g. "OpenAI refused the API key.". */
+  errorHint?: string;
+}
+
+/** The two kinds of provider the core talks to. */
+export type ProviderId = "openai" | "anthropic";
+
+/** Where a key is kept: the system keyring, the settings file, the environment, or nowhere. */
+export type KeyLocation = "keyring" | "file" | "environment" | "none";
+
+/** One provider as the core sees it now (answer of `get_providers`). */
+export interface ProviderInfo {
+  /** The address an empty endpoint stands for. */
+  defaultBaseUrl: string;
+  /** Where the key in use now is kept. */
+  keyLocation: KeyLocation;
+  /** Whether the provider can be used as saved. */
+  ready: boolean;
+}
+
+/** Answer of `get_providers`. */
+export interface ProvidersInfo {
+  /** Where a newly saved key will go. */
+  keyStore: "keyring" | "file";
+  openai: ProviderInfo;
+  anthropic: ProviderInfo;
+}
+
+/**
+ * Argument of `list_provider_models`: one provider's values from the settings
+ * window, saved or not. "" means the default address, or no key.
+ */
+export interface ProviderModelsRequest {
+  provider: ProviderId;
+  baseUrl: string;
+  key: string;
+}
+
+/** Answer of `list_provider_models`. */
+export interface ProviderModelsResult {
+  models: string[];
+  error: string | null;
+}
+
+/** Argument of `test_provider`: as for the model list, with the model ("" for the default). */
+export interface ProviderTestRequest extends ProviderModelsRequest {
+  model: string;
+}
+
+/** Answer of `test_provider`. */
+export interface ProviderTestResult {
+  success: boolean;
+  elapsedMs: number;
+  error: string | null;
+  errorKind?: string;
+  errorHint?: string;
 }
 
 /** Answer of `save_settings`. */

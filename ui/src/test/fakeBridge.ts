@@ -1,5 +1,13 @@
 import { vi } from "vitest";
 import type { ElectronAPI } from "../bridge";
+import type { ProvidersInfo } from "../lib/types";
+
+/** What the fake answers to `get_providers`: nothing stored, a keyring at hand. */
+export const FAKE_PROVIDERS: ProvidersInfo = {
+  keyStore: "keyring",
+  openai: { defaultBaseUrl: "https://api.openai.com/v1", keyLocation: "none", ready: false },
+  anthropic: { defaultBaseUrl: "https://api.anthropic.com", keyLocation: "none", ready: false },
+};
 
 /** Publishes a bridge whose every function is a mock, and returns it. */
 export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): ElectronAPI {
@@ -32,6 +40,9 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     openAccessibilitySettings: vi.fn(),
     checkAccessibilityPermission: vi.fn(() => Promise.resolve({ granted: true })),
     checkForUpdates: vi.fn(() => Promise.resolve({ updateAvailable: false })),
+    getProviders: vi.fn(() => Promise.resolve(structuredClone(FAKE_PROVIDERS))),
+    listProviderModels: vi.fn(() => Promise.resolve({ models: [], error: null })),
+    testProvider: vi.fn(() => Promise.resolve({ success: true, elapsedMs: 1, error: null })),
     onShowFloating: vi.fn(() => () => undefined),
     onNavigateToTab: vi.fn(() => () => undefined),
     ...overrides,

@@ -3,15 +3,28 @@ import { INTERACTION_FAILED_MARKER } from "../../lib/markers";
 export interface ErrorPanelProps {
   /** The text to show, or the marker of a selection that could not be read. */
   message: string;
+  /** The core's sentence about the failure, shown in bold above the message. */
+  hint?: string | undefined;
+  /** The core's kind of the failure; a refused key or model can be fixed in the settings. */
+  kind?: string | undefined;
+  onOpenProviders: () => void;
   onBack: () => void;
   isDark: boolean;
 }
 
 /** A failure, shown verbatim, or the explanation of a blocked selection. */
-export function ErrorPanel({ message, onBack, isDark }: ErrorPanelProps) {
+export function ErrorPanel({
+  message,
+  hint,
+  kind,
+  onOpenProviders,
+  onBack,
+  isDark,
+}: ErrorPanelProps) {
   const box = `rounded-lg border p-3 text-xs ${
     isDark ? "border-red-800 bg-red-900/30 text-red-200" : "border-red-200 bg-red-50 text-red-700"
   }`;
+  const fixableInSettings = kind === "key" || kind === "model";
   return (
     <div class="flex flex-col gap-2">
       {message === INTERACTION_FAILED_MARKER ? (
@@ -29,22 +42,47 @@ export function ErrorPanel({ message, onBack, isDark }: ErrorPanelProps) {
             <li>Or select text in a non-admin app and try again</li>
           </ol>
         </div>
+      ) : hint ? (
+        <div role="alert" class={`${box} break-words`}>
+          <p class="mb-1 font-bold">{hint}</p>
+          <p class="whitespace-pre-wrap">{message}</p>
+        </div>
       ) : (
         <div role="alert" class={`${box} break-words whitespace-pre-wrap`}>
           {message}
         </div>
       )}
-      <button
-        type="button"
-        onClick={onBack}
-        class={`w-full rounded-lg border px-3 py-1.5 text-xs font-medium transition-colors ${
-          isDark
-            ? "border-gray-600 text-gray-300 hover:bg-gray-700"
-            : "border-gray-200 text-gray-600 hover:bg-gray-50"
-        }`}
-      >
-        ← Back
-      </button>
+      {fixableInSettings && <OpenProvidersButton onClick={onOpenProviders} />}
+      <BackButton onClick={onBack} isDark={isDark} />
     </div>
+  );
+}
+
+/** Opens the settings window on its Providers tab. */
+export function OpenProvidersButton({ onClick }: { onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      class="w-full rounded-lg bg-gradient-to-r from-violet-500 to-violet-600 px-3 py-2 text-xs font-semibold text-white transition-colors hover:from-violet-600 hover:to-violet-700"
+    >
+      Open Providers settings
+    </button>
+  );
+}
+
+export function BackButton({ onClick, isDark }: { onClick: () => void; isDark: boolean }) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      class={`w-full rounded-lg border px-3 py-1.5 text-xs font-medium transition-colors ${
+        isDark
+          ? "border-gray-600 text-gray-300 hover:bg-gray-700"
+          : "border-gray-200 text-gray-600 hover:bg-gray-50"
+      }`}
+    >
+      ← Back
+    </button>
   );
 }

@@ -295,6 +295,85 @@ describe("FloatingPopup: views and transitions", () => {
   });
 });
 
+type Popup = Awaited<ReturnType<typeof renderPopup>>;
+
+describe("FloatingPopup: failures the core recognised", () => {
+  const failing = (failure: Omit<AIResponse, "result">) => ({
+    runAIAction: vi.fn(() => Promise.resolve({ result: "", ...failure })),
+  });
+  const openProviders = () => screen.getByRole("button", { name: "Open Providers settings" });
+
+  it("asks to connect a provider instead of showing a missing key's error", async () => {
+    const { runTile, view, user, api } = await renderPopup(
+      {},
+      failing({ error: "No API key configured", errorKind: "no-key", errorHint: "No key." }),
+    );
+    await runTile(FIX_GRAMMAR);
+    expect(screen.getByRole("heading", { name: "Connect an AI provider" })).toBeInTheDocument();
+    expect(
+      screen.getByText(
+        "Add an API key or the address of a local model server to start using AI actions.",
+      ),
+    ).toBeInTheDocument();
+    expect(screen.queryByText("No API key configured")).not.toBeInTheDocument();
+    await user.click(openProviders());
+    expect(api.openSettings).toHaveBeenCalledWith("providers");
+    await user.click(screen.getByRole("button", { name: "← Back" }));
+    expect(view()).toBe("actions");
+  });
+
+  it.each(["key", "model"])(
+    "puts the hint of a refused %s first and offers the Providers settings",
+    async (kind) => {
+      const { runTile, user, api } = await renderPopup(
+        {},
+        failing({ error: "401 invalid_api_key", errorKind: kind, errorHint: "OpenAI refused it." }),
+      );
+      await runTile(FIX_GRAMMAR);
+      const alert = screen.getByRole("alert");
+      expect(alert.firstElementChild).toHaveTextContent("OpenAI refused it.");
+      expect(alert.firstElementChild).toHaveClass("font-bold");
+      expect(alert).toHaveTextContent(/^OpenAI refused it\.401 invalid_api_key$/);
+      await user.click(openProviders());
+      expect(api.openSettings).toHaveBeenCalledWith("providers");
+    },
+  );
+
+  it.each([
+    ["a hint", "Too many requests; wait a moment.", /^Too many requests; wait a moment\.429$/],
+    ["no hint", undefined, /^429$/],
+  ])("shows another kind's error with %s and no way to the settings", async (_name, hint, text) => {
+    const { runTile } = await renderPopup(
+      {},
+      failing({ error: "429", errorKind: "rate-limit", errorHint: hint }),
+    );
+    await runTile(FIX_GRAMMAR);
+    expect(screen.getByRole("alert")).toHaveTextContent(text);
+    expect(
+      screen.queryByRole("button", { name: "Open Providers settings" }),
+    ).not.toBeInTheDocument();
+  });
+
+  it.each([
+    ["a later failure", (popup: Popup) => popup.runTile(FIX_GRAMMAR), /^timeout$/],
+    [
+      "a blocked selection",
+      (popup: Popup) => popup.show(INTERACTION_FAILED_MARKER),
+      /^Text Interaction Blocked/,
+    ],
+  ])("drops the connect panel for %s", async (_name, next, text) => {
+    const runAIAction = vi
+      .fn<() => Promise<AIResponse>>()
+      .mockResolvedValueOnce({ result: "", error: "no key", errorKind: "no-key" })
+      .mockResolvedValueOnce({ result: "", error: "timeout" });
+    const popup = await renderPopup({}, { runAIAction });
+    await popup.runTile(FIX_GRAMMAR);
+    await next(popup);
+    expect(screen.getByRole("alert")).toHaveTextContent(text);
+    expect(screen.queryByRole("heading", { name: "Connect an AI provider" })).toBeNull();
+  });
+});
+
 describe("FloatingPopup: hiding and the reveal", () => {
   afterEach(() => {
     vi.useRealTimers();

@@ -16,6 +16,7 @@ import {
 import { EXTRACT_LINKS_MARKER, INTERACTION_FAILED_MARKER, SEARCH_MARKER } from "../../lib/markers";
 import { effectiveColours, resolveDarkMode } from "../../lib/theme";
 import type { AIRequest, AIResponse, SettingsRecord } from "../../lib/types";
+import { ConnectProviderPanel } from "./ConnectProviderPanel";
 import { EmptyPanel } from "./EmptyPanel";
 import { ErrorPanel } from "./ErrorPanel";
 import { FloatingHeader } from "./FloatingHeader";
@@ -36,6 +37,9 @@ export type FloatingView =
 
 type ThemeMode = "light" | "dark";
 
+/** What the core says about a failed AI action besides its text. */
+type FailureDetail = Pick<AIResponse, "errorKind" | "errorHint">;
+
 const themeModeOf = (settings: SettingsRecord): ThemeMode =>
   resolveDarkMode(settings.theme) ? "dark" : "light";
 
@@ -55,6 +59,7 @@ export function FloatingPopup() {
   const [resultText, setResultText] = useState("");
   const [resultHtml, setResultHtml] = useState<string | null>(null);
   const [errorMessage, setErrorMessage] = useState("");
+  const [errorDetail, setErrorDetail] = useState<FailureDetail>({});
   const [settings, setSettings] = useState<SettingsRecord | null>(null);
   // Kept aside so the next show can be drawn before a fresh read answers.
   const cachedSettings = useRef<SettingsRecord | null>(null);
@@ -88,6 +93,7 @@ export function FloatingPopup() {
       if (payload === INTERACTION_FAILED_MARKER) {
         setView("error");
         setErrorMessage(INTERACTION_FAILED_MARKER);
+        setErrorDetail({});
         revealRoot();
         return;
       }
@@ -165,9 +171,10 @@ export function FloatingPopup() {
     setSearchQuery("");
   };
 
-  const showError = (message: string) => {
+  const showError = (message: string, detail: FailureDetail = {}) => {
     setView("error");
     setErrorMessage(message);
+    setErrorDetail(detail);
   };
 
   const showResult = (text: string, html: string | null) => {
@@ -216,7 +223,7 @@ export function FloatingPopup() {
       return;
     }
     if (answer.error) {
-      showError(answer.error);
+      showError(answer.error, { errorKind: answer.errorKind, errorHint: answer.errorHint });
       return;
     }
 
@@ -264,6 +271,8 @@ export function FloatingPopup() {
         console.warn("[FloatingPopup] could not toggle the favourite:", error);
       });
   };
+
+  const openProviders = () => bridge().openSettings("providers");
 
   const isDark = themeMode === "dark";
   const { accent, headerColor } = effectiveColours(settings);
@@ -330,7 +339,19 @@ export function FloatingPopup() {
           />
         );
       case "error":
-        return <ErrorPanel message={errorMessage} onBack={goBack} isDark={isDark} />;
+        // Without a provider set up there is nothing to explain, only where to set one up.
+        return errorDetail.errorKind === "no-key" ? (
+          <ConnectProviderPanel onOpenProviders={openProviders} onBack={goBack} isDark={isDark} />
+        ) : (
+          <ErrorPanel
+            message={errorMessage}
+            hint={errorDetail.errorHint}
+            kind={errorDetail.errorKind}
+            onOpenProviders={openProviders}
+            onBack={goBack}
+            isDark={isDark}
+          />
+        );
       case "history":
         return (
           <HistoryPanel

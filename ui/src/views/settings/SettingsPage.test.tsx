@@ -1,5 +1,4 @@
 import { act, render, screen, within } from "@testing-library/preact";
-import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ElectronAPI } from "../../bridge";
 import type {
@@ -10,6 +9,7 @@ import type {
 } from "../../lib/types";
 import { installFakeBridge } from "../../test/fakeBridge";
 import { advance, unmountNow } from "../../test/timers";
+import { card, flush, renderSettingsPage, saveButton, tab } from "./settingsHarness";
 import { SettingsPage } from "./SettingsPage";
 
 /** A record as the core answers it: every member, in the store's order. */
@@ -45,42 +45,9 @@ interface PageOptions {
   bridge?: Partial<ElectronAPI>;
 }
 
-async function renderPage({ stored = STORED, bridge = {} }: PageOptions = {}) {
-  let navigate: (tab: string) => void = () => undefined;
-  const dispose = vi.fn();
-  const api = installFakeBridge({
-    getSettings: vi.fn(() => Promise.resolve(structuredClone(stored))),
-    onNavigateToTab: vi.fn((handler: (tab: string) => void) => {
-      navigate = handler;
-      return dispose;
-    }),
-    ...bridge,
-  });
-  const utils = render(<SettingsPage />);
-  await flush();
-  const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime.bind(vi) });
-  return {
-    ...utils,
-    api,
-    user,
-    dispose,
-    navigate: (tab: string) => {
-      void act(() => navigate(tab));
-    },
-    saved: () => vi.mocked(api.saveSettings).mock.calls.map(([record]) => record),
-  };
-}
+const renderPage = ({ stored = STORED, bridge = {} }: PageOptions = {}) =>
+  renderSettingsPage(stored, bridge);
 
-/** Lets pending bridge answers arrive and the page render them. */
-async function flush() {
-  await act(async () => {
-    for (let tick = 0; tick < 5; tick++) await Promise.resolve();
-  });
-}
-
-const saveButton = () => screen.getByRole("button", { name: /Save Settings|✓ Saved!/ });
-const tab = (name: string) => screen.getByRole("tab", { name });
-const card = (title: string) => within(screen.getByRole("region", { name: title }));
 const recorder = () => screen.getByRole("button", { name: "Hotkey recorder" });
 
 describe("SettingsPage", () => {

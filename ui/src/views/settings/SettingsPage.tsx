@@ -19,6 +19,7 @@ import { AppearanceCard } from "./AppearanceCard";
 import { BuiltInActionsCard } from "./BuiltInActionsCard";
 import { CustomPromptEditor } from "./CustomPromptEditor";
 import { HotkeyEditor } from "./HotkeyEditor";
+import { ProvidersTab } from "./ProvidersTab";
 import { SearchEngineEditor } from "./SearchEngineEditor";
 import { SettingsCard } from "./SettingsCard";
 import {
@@ -86,6 +87,9 @@ export function SettingsPage() {
   const [appliedFlash, startAppliedFlash] = useFlash(APPLIED_FLASH_MS);
   const [updateResult, setUpdateResult] = useState<UpdateCheckResult | null>(null);
   const [checkingUpdate, setCheckingUpdate] = useState(false);
+  // Records read (start, import) and records saved, for the Providers tab.
+  const [reads, setReads] = useState(0);
+  const [saves, setSaves] = useState(0);
 
   // The latest working copy, for handlers that run before the next render.
   const workingRef = useRef<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
@@ -103,6 +107,7 @@ export function SettingsPage() {
       writtenRef.current = record;
       setWorkingCopy(record);
       setSavedCopy(record);
+      setReads((count) => count + 1);
     },
     [setWorkingCopy],
   );
@@ -117,6 +122,7 @@ export function SettingsPage() {
     const result = await bridge().saveSettings(record);
     if (!result.success) throw new StoreRefusal(result.error || "Unknown error");
     setSavedCopy(record);
+    setSaves((count) => count + 1);
   }, []);
 
   const edit = <K extends keyof SettingsRecord>(key: K, value: SettingsRecord[K]) => {
@@ -323,6 +329,10 @@ export function SettingsPage() {
                 <p class="mt-2 text-xs text-gray-500">View detailed logs to troubleshoot issues</p>
               </SettingsCard>
             </>
+          )}
+          {activeTab === "providers" && (
+            // Drawn anew for each record read, so its model lists ask with the values read.
+            <ProvidersTab key={reads} settings={workingCopy} onEdit={edit} saves={saves} />
           )}
           {activeTab === "prompts" && (
             <>

@@ -16,10 +16,11 @@ export const PAGE_DEFAULT_SETTINGS: Readonly<SettingsRecord> = Object.freeze({
   theme: "light",
 });
 
-export type TabId = "general" | "prompts" | "search-engines";
+export type TabId = "general" | "providers" | "prompts" | "search-engines";
 
 export const TABS: readonly { id: TabId; label: string }[] = Object.freeze([
   { id: "general", label: "General" },
+  { id: "providers", label: "Providers" },
   { id: "prompts", label: "Prompts" },
   { id: "search-engines", label: "Search Engines" },
 ]);

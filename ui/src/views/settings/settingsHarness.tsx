@@ -1,0 +1,50 @@
+// Test support: the settings window over a fake bridge, with the stored record
+// and the "navigate-to-tab" event under the test's control.
+import { act, render, screen, within } from "@testing-library/preact";
+import userEvent from "@testing-library/user-event";
+import { vi } from "vitest";
+import type { ElectronAPI } from "../../bridge";
+import type { SettingsRecord } from "../../lib/types";
+import { installFakeBridge } from "../../test/fakeBridge";
+import { SettingsPage } from "./SettingsPage";
+
+/** Renders the page with `stored` answered by every read, and lets the first read arrive. */
+export async function renderSettingsPage(
+  stored: SettingsRecord,
+  bridge: Partial<ElectronAPI> = {},
+) {
+  let navigate: (tab: string) => void = () => undefined;
+  const dispose = vi.fn();
+  const api = installFakeBridge({
+    getSettings: vi.fn(() => Promise.resolve(structuredClone(stored))),
+    onNavigateToTab: vi.fn((handler: (tab: string) => void) => {
+      navigate = handler;
+      return dispose;
+    }),
+    ...bridge,
+  });
+  const utils = render(<SettingsPage />);
+  await flush();
+  const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime.bind(vi) });
+  return {
+    ...utils,
+    api,
+    user,
+    dispose,
+    navigate: (tab: string) => {
+      void act(() => navigate(tab));
+    },
+    saved: () => vi.mocked(api.saveSettings).mock.calls.map(([record]) => record),
+  };
+}
+
+/** Lets pending bridge answers arrive and the page render them. */
+export async function flush() {
+  await act(async () => {
+    for (let tick = 0; tick < 5; tick++) await Promise.resolve();
+  });
+}
+
+export const saveButton = () => screen.getByRole("button", { name: /Save Settings|✓ Saved!/ });
+export const tab = (name: string) => screen.getByRole("tab", { name });
+export const card = (title: string) => within(screen.getByRole("region", { name: title }));

@@ -1,0 +1,63 @@
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
+import { bridge } from "../../bridge";
+import type { ProviderId, ProviderModelsRequest } from "../../lib/types";
+import type { ModelListState } from "./providers";
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export interface ModelList {
+  state: ModelListState;
+  /** Asks the endpoint for its models with these values. */
+  load: (baseUrl: string, key: string) => void;
+  /** Loads again only when the values differ from those last asked with. */
+  loadIfChanged: (baseUrl: string, key: string) => void;
+}
+
+/**
+ * One provider's model list, asked for when the card is drawn with the values
+ * it is drawn with. Only the latest request's answer is shown.
+ */
+export function useModelList(provider: ProviderId, baseUrl: string, key: string): ModelList {
+  const [state, setState] = useState<ModelListState>({ status: "loading" });
+  const ticket = useRef(0);
+  const asked = useRef<ProviderModelsRequest | null>(null);
+  const opening = useRef({ baseUrl, key });
+
+  const load = useCallback(
+    (baseUrl: string, key: string) => {
+      const request = { provider, baseUrl, key };
+      const mine = ++ticket.current;
+      asked.current = request;
+      setState({ status: "loading" });
+      bridge()
+        .listProviderModels(request)
+        .then(
+          (answer) => {
+            if (mine !== ticket.current) return;
+            setState(
+              answer.error
+                ? { status: "failed", error: answer.error }
+                : { status: "listed", models: answer.models },
+            );
+          },
+          (error: unknown) => {
+            if (mine === ticket.current) setState({ status: "failed", error: errorText(error) });
+          },
+        );
+    },
+    [provider],
+  );
+
+  useEffect(() => {
+    load(opening.current.baseUrl, opening.current.key);
+  }, [load]);
+
+  const loadIfChanged = (baseUrl: string, key: string) => {
+    const last = asked.current;
+    if (last?.baseUrl !== baseUrl || last.key !== key) load(baseUrl, key);
+  };
+
+  return { state, load, loadIfChanged };
+}
