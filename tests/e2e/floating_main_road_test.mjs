@@ -338,7 +338,12 @@ describe(
         const s = await pageState();
         return s.view === "error" ? s : null;
       });
-      assert.equal(state.alert, ERROR_MESSAGE);
+      // The provider's own text, under what the user can do about it.
+      assert.equal(
+        state.alert,
+        `The endpoint at ${ai.url} is limiting requests (HTTP 429). Wait a moment, then try again.` +
+          ERROR_MESSAGE,
+      );
     });
 
     it("hides on Escape", async () => {

@@ -90,6 +90,21 @@ const updates = createServer((_request, response) => {
 });
 await new Promise((resolve) => updates.listen(0, "127.0.0.1", resolve));
 
+// A local model server for the Providers tab: a model list and chat answers for the right key.
+const models = createServer((request, response) => {
+  response.setHeader("Content-Type", "application/json");
+  if (request.headers.authorization !== "Bearer sk-local-shots") {
+    response.statusCode = 401;
+    response.end(JSON.stringify({ error: { message: "Invalid API key" } }));
+  } else if (request.url === "/v1/models") {
+    response.end(JSON.stringify({ data: [{ id: "llama3.1:8b" }, { id: "qwen2.5:14b" }] }));
+  } else {
+    response.end(JSON.stringify({ choices: [{ message: { role: "assistant", content: "OK" } }] }));
+  }
+});
+await new Promise((resolve) => models.listen(0, "127.0.0.1", resolve));
+const modelsUrl = `http://127.0.0.1:${models.address().port}`;
+
 const env = {
   ...process.env,
   HOME: home,
@@ -98,6 +113,7 @@ const env = {
   XDG_CACHE_HOME: join(home, "cache"),
   WORDLOOM_UPDATE_URL: `http://127.0.0.1:${updates.address().port}/`,
 };
+for (const name of ["OPENAI_API_KEY", "OPENAI_BASE_URL", "ANTHROPIC_BASE_URL"]) delete env[name];
 const port = 4400 + Math.floor(Math.random() * 500);
 const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: "ignore" });
 await sleep(1500);
@@ -152,6 +168,31 @@ try {
       await click("[role=tab]", "Search Engines");
       await shot(`engines-${m}-${preset.toLowerCase()}`);
     }
+    // The Providers tab: nothing set, then a working local endpoint and a refused key.
+    await click("[role=tab]", "Providers");
+    await shot(`providers-${m}-unset`);
+    if (m === "light") {
+      await (await session.find("#openai-key")).type("sk-local-shots");
+      await (await session.find("#openai-endpoint")).type(`${modelsUrl}/v1`);
+      await (await session.find("#openai-model")).click();
+      await sleep(500);
+      await (await session.find("#anthropic-key")).type("sk-ant-refused");
+      await (await session.find("#anthropic-endpoint")).type(modelsUrl);
+      await (await session.find("#anthropic-model")).click();
+    }
+    for (const test of await session.findAll("button")) {
+      if ((await test.text()) === "Test") await test.click();
+    }
+    await sleep(1000);
+    await session.execute("document.querySelector('main').scrollTo(0, 0)");
+    await shot(`providers-${m}-tested-top`);
+    await session.execute("document.querySelector('main').scrollTo(0, 10000)");
+    await shot(`providers-${m}-tested-bottom`);
+    const endpoint = await session.find("#anthropic-endpoint");
+    await endpoint.type("/ bad");
+    await shot(`providers-${m}-invalid`);
+    // Typed away, so the page hears it (a WebDriver clear sends no input event).
+    for (let i = 0; i < 5; i++) await endpoint.type(Key.BACKSPACE);
     // Forms, boxes and messages, with the last preset.
     await click("[role=tab]", "Prompts");
     await click("button", "+ Add Prompt");
@@ -196,6 +237,8 @@ try {
   }
   updates.closeAllConnections();
   updates.close();
+  models.closeAllConnections();
+  models.close();
   await sleep(500);
   rmSync(home, { recursive: true, force: true });
 }

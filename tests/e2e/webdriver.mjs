@@ -163,6 +163,7 @@ export const Key = Object.freeze({
   SPACE: "\uE00D",
   ENTER: "\uE007",
   ESCAPE: "\uE00C",
+  BACKSPACE: "\uE003",
 });
 
 async function request(base, method, path, body) {

@@ -430,6 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProviderCommands, ModelListRefusesUnusableFields) {
   EXPECT_EQ(t.call("list_provider_models", request("openai", {{"baseUrl", "file:///etc/passwd"}})),
             json({{"models", json::array()}, {"error", "Endpoint: Use an http:// or https:// address."}}));
+  EXPECT_EQ(
+      t.call("list_provider_models", request("anthropic")),
+      json({{"models", json::array()}, {"error", "Add the API key to see the models this endpoint offers."}}))
+      << "the provider's own host without a key is not asked";
   const std::string closed = testing::closed_port_url();
   json unreachable = t.call("list_provider_models", request("openai", {{"baseUrl", closed}}));
   EXPECT_TRUE(unreachable["error"].get<std::string>().starts_with("Could not reach " + closed + ": "))

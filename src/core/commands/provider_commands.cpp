@@ -81,6 +81,9 @@ void add_provider_commands(CommandTable& table, AppContext& app) {
                    provider_kind(request.at("provider").get_ref<const std::string&>()), *store, keys,
                    ServiceConfig::from_environment(), std::get<ProviderOverrides>(overrides));
                if (!resolved.target) return fail(resolved.error);
+               // The provider's own host lists nothing without a key; say what is missing.
+               if (!resolved.target->ready())
+                 return fail("Add the API key to see the models this endpoint offers.");
                ModelList list = fetch_model_list(*resolved.target, app.state.net_client(), kModelListTimeout);
                return {{"models", list.models}, {"error", list.error ? json(*list.error) : json(nullptr)}};
              }});
