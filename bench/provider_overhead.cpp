@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
   auto store = std::get<std::shared_ptr<wordloom::JsonStore>>(stores.open(wordloom::kSettingsFile));
   store->set("openaiKey", "sk-bench");
   store->set("openaiModel", "gpt-4o");
+  wordloom::NoSecretStore no_keyring;  // the key stays in the settings file, as on a bare machine
+  wordloom::ProviderKeys keys(*store, no_keyring);
 
   wordloom::AiEngineOptions options;
   options.services.openai_base_url = server.base_url() + "/v1";
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     for (int i = 0; i < per_round; ++i) {
       auto response =
-          wordloom::run_ai_request({prompt, text, "openai", std::nullopt}, *store, *client, options);
+          wordloom::run_ai_request({prompt, text, "openai", std::nullopt}, *store, keys, *client, options);
       if (response.error) {
         std::cerr << "engine request failed: " << *response.error << "\n";
         std::exit(1);
@@ -144,9 +146,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 200; ++i) {
     auto fresh = wordloom::make_http_client();
     auto t0 = Clock::now();
-    wordloom::run_ai_request({prompt, text, "openai", std::nullopt}, *store, *fresh, options);
+    wordloom::run_ai_request({prompt, text, "openai", std::nullopt}, *store, keys, *fresh, options);
     auto t1 = Clock::now();
-    wordloom::run_ai_request({prompt, text, "openai", std::nullopt}, *store, *fresh, options);
+    wordloom::run_ai_request({prompt, text, "openai", std::nullopt}, *store, keys, *fresh, options);
     auto t2 = Clock::now();
     first.push_back(micros(t1 - t0));
     second.push_back(micros(t2 - t1));

@@ -308,10 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedSave{"openaiBaseUrl", "http://127.0.0.1:70000/v1",
                     "OpenAI-compatible endpoint: The port must be between 1 and 65535."}));
 
-TEST(ProviderSettings, KeysNeverReachTheLogOrTheExport) {
+TEST(ProviderSettings, KeysNeverReachTheLogOrTheExportNorDoEndpoints) {
   ServiceApp t;
   json record = t.call("get_settings");
   record["openaiKey"] = "sk-never-shown-0123456789";
+  record["openaiBaseUrl"] = "http://127.0.0.1:11434/v1";
   ASSERT_EQ(t.call("save_settings", {{"settings", record}}), json({{"success", true}}));
   t.call("run_ai_action", {{"request", {{"prompt", "p"}, {"text", "t"}, {"provider", "openai"}}}});
   const auto export_path = t.base.dir.path() / "export.json";
@@ -319,7 +320,9 @@ TEST(ProviderSettings, KeysNeverReachTheLogOrTheExport) {
   t.call("export_settings");
 
   EXPECT_EQ(testing::read_file(t.base.log_file()).find("sk-never-shown"), std::string::npos);
-  EXPECT_EQ(testing::read_file(export_path).find("sk-never-shown"), std::string::npos);
+  const std::string exported = testing::read_file(export_path);
+  EXPECT_EQ(exported.find("sk-never-shown"), std::string::npos);
+  EXPECT_EQ(exported.find("11434"), std::string::npos) << "endpoints are this machine's, like models";
 }
 
 // ---- the Providers tab's commands ----
