@@ -11,25 +11,27 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import {
-  existsSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  realpathSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
+import { after, before, describe } from "node:test";
+import {
+  step as stepOf,
+  stopAppOfHome,
+  visibleWindow,
+  waitFor,
+  xdotool,
+} from "./desktop.mjs";
 import { freePort, Session } from "./webdriver.mjs";
 
 const binary = process.env.WORDLOOM_BINARY;
 const fixtureEditor = process.env.WORDLOOM_FIXTURE_EDITOR;
 const driverPath = process.env.WEBKIT_WEBDRIVER || "WebKitWebDriver";
-assert.ok(binary && fixtureEditor, "WORDLOOM_BINARY and WORDLOOM_FIXTURE_EDITOR name the programs");
+assert.ok(
+  binary && fixtureEditor,
+  "WORDLOOM_BINARY and WORDLOOM_FIXTURE_EDITOR name the programs",
+);
 
 const APP_ID = "app.wordloom.Wordloom";
 const FLOATING_TITLE = "^Wordloom$";
@@ -38,32 +40,6 @@ const SELECTED = "Their going to the libary tomorow.";
 const FIXED = "They're going to the library tomorrow.";
 const KEY = "sk-local-e2e-0123456789";
 const MODEL = "local-model-2";
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(what, probe, limitMs = 10000) {
-  const end = Date.now() + limitMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      const value = await probe();
-      if (value) return value;
-    } catch (error) {
-      last = error;
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
-}
-
-const xdotool = (...args) => execFileSync("xdotool", args, { stdio: "pipe" }).toString();
-
-function visibleWindow(titlePattern) {
-  try {
-    return xdotool("search", "--onlyvisible", "--name", titlePattern).trim().split("\n")[0] || null;
-  } catch {
-    return null;
-  }
-}
 
 /** A local OpenAI-compatible server: a model list and chat completions, every request kept. */
 async function startLocalModelServer() {
@@ -80,70 +56,57 @@ async function startLocalModelServer() {
       });
       response.setHeader("Content-Type", "application/json");
       if (request.method === "GET" && request.url === "/v1/models") {
-        response.end(JSON.stringify({ data: [{ id: "local-model-1" }, { id: MODEL }] }));
+        response.end(
+          JSON.stringify({ data: [{ id: "local-model-1" }, { id: MODEL }] }),
+        );
         return;
       }
-      const user = JSON.parse(body || "{}").messages?.find((m) => m.role === "user")?.content ?? "";
+      const user =
+        JSON.parse(body || "{}").messages?.find((m) => m.role === "user")
+          ?.content ?? "";
       const answer = user.includes(SELECTED) ? FIXED : "OK";
-      response.end(JSON.stringify({ choices: [{ message: { role: "assistant", content: answer } }] }));
+      response.end(
+        JSON.stringify({
+          choices: [{ message: { role: "assistant", content: answer } }],
+        }),
+      );
     });
   });
   server.listen(0, "127.0.0.1");
   await once(server, "listening");
-  return { server, requests, url: `http://127.0.0.1:${server.address().port}/v1` };
+  return {
+    server,
+    requests,
+    url: `http://127.0.0.1:${server.address().port}/v1`,
+  };
 }
 
 const home = mkdtempSync(join(tmpdir(), "wordloom-providers-e2e-"));
 const settingsFile = join(home, "config", APP_ID, "wordloom-settings.json");
-const artifacts = process.env.WORDLOOM_E2E_ARTIFACTS;
-
 let local = null;
 let driverProcess = null;
 let session = null;
 let editor = null;
-
-function step(name, body) {
-  it(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      if (artifacts && session) {
-        const file = join(artifacts, `${name.replace(/[^a-z0-9]+/gi, "-")}.png`);
-        await session.screenshot().then(
-          (png) => writeFileSync(file, png),
-          () => undefined,
-        );
-      }
-      throw error;
-    }
-  });
-}
-
-/** The application WebKitWebDriver started stays in the tray: found by this run's HOME and ended. */
-function stopDriverLaunchedApp() {
-  const executable = realpathSync(binary);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
-      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
-      if (environment.includes(`HOME=${home}`)) process.kill(Number(entry), "SIGTERM");
-    } catch {
-      // Ended meanwhile, or not ours to inspect.
-    }
-  }
-}
+const step = (name, body) => stepOf(name, body, () => session);
 
 /** Selects the editor's text, presses the hotkey, and chooses Fix Grammar in the floating window. */
 async function fixGrammarOnTheEditor() {
-  const id = await waitFor("the fixture editor", () => visibleWindow(EDITOR_TITLE));
+  const id = await waitFor("the fixture editor", () =>
+    visibleWindow(EDITOR_TITLE),
+  );
   xdotool("windowactivate", "--sync", id);
-  await waitFor("the floating window to hide", () => !visibleWindow(FLOATING_TITLE));
+  await waitFor(
+    "the floating window to hide",
+    () => !visibleWindow(FLOATING_TITLE),
+  );
   xdotool("key", "ctrl+shift+space");
   await waitFor("the floating window", () => visibleWindow(FLOATING_TITLE));
   await session.switchToPage("#floating");
   await waitFor("the selection in the floating window", () =>
-    session.execute(`return (document.querySelector("p[title]") || {}).title === arguments[0]`, SELECTED),
+    session.execute(
+      `return (document.querySelector("p[title]") || {}).title === arguments[0]`,
+      SELECTED,
+    ),
   );
   const tile = await waitFor("the Fix Grammar tile", () =>
     session.findByText("button", "Fix Grammar", { contains: true }),
@@ -163,21 +126,42 @@ describe("connecting a provider on the real application", () => {
       XDG_DATA_HOME: join(home, "data"),
     };
     // A fresh user: no key and no endpoint from the environment either.
-    for (const name of ["OPENAI_API_KEY", "OPENAI_BASE_URL", "ANTHROPIC_BASE_URL"]) delete env[name];
+    for (const name of [
+      "OPENAI_API_KEY",
+      "OPENAI_BASE_URL",
+      "ANTHROPIC_BASE_URL",
+    ])
+      delete env[name];
     const port = await freePort();
-    driverProcess = spawn(driverPath, [`--port=${port}`], { env, stdio: "ignore" });
+    driverProcess = spawn(driverPath, [`--port=${port}`], {
+      env,
+      stdio: "ignore",
+    });
     const driverUrl = `http://127.0.0.1:${port}`;
-    await waitFor("WebKitWebDriver", () => fetch(`${driverUrl}/status`).then((r) => r.ok));
+    await waitFor("WebKitWebDriver", () =>
+      fetch(`${driverUrl}/status`).then((r) => r.ok),
+    );
     session = await Session.start(driverUrl, {
       browserName: "wordloom",
       "webkitgtk:browserOptions": { binary, args: ["--automation"] },
     });
-    await waitFor("the floating window's page", () => session.switchToPage("#floating"));
+    await waitFor("the floating window's page", () =>
+      session.switchToPage("#floating"),
+    );
 
     const out = join(home, "fixture.txt");
     editor = spawn(
       fixtureEditor,
-      ["--title", EDITOR_TITLE, "--text", SELECTED, "--select", `0:${SELECTED.length}`, "--out", out],
+      [
+        "--title",
+        EDITOR_TITLE,
+        "--text",
+        SELECTED,
+        "--select",
+        `0:${SELECTED.length}`,
+        "--out",
+        out,
+      ],
       { stdio: "ignore" },
     );
     await waitFor("the fixture editor", () => existsSync(`${out}.ready`));
@@ -187,17 +171,26 @@ describe("connecting a provider on the real application", () => {
     if (session) await session.quit();
     driverProcess?.kill();
     editor?.kill();
-    stopDriverLaunchedApp();
+    await stopAppOfHome(binary, home);
     local?.server.closeAllConnections();
     local?.server.close();
     rmSync(home, { recursive: true, force: true });
   });
 
-  step("a fresh profile offers to connect a provider instead of failing", async () => {
-    await fixGrammarOnTheEditor();
-    await waitFor("the first-run panel", () => session.findByText("h2, h3, p", "Connect an AI provider"));
-    assert.equal(local.requests.length, 0, "a request that must fail was sent");
-  });
+  step(
+    "a fresh profile offers to connect a provider instead of failing",
+    async () => {
+      await fixGrammarOnTheEditor();
+      await waitFor("the first-run panel", () =>
+        session.findByText("h2, h3, p", "Connect an AI provider"),
+      );
+      assert.equal(
+        local.requests.length,
+        0,
+        "a request that must fail was sent",
+      );
+    },
+  );
 
   step("the panel opens the Providers tab", async () => {
     const open = await session.findByText("button", "Open Providers settings");
@@ -209,31 +202,43 @@ describe("connecting a provider on the real application", () => {
     });
   });
 
-  step("key, local endpoint and a model from its list, tested and saved", async () => {
-    await (await session.find("#openai-key")).type(KEY);
-    await (await session.find("#openai-endpoint")).type(local.url);
-    const model = await session.find("#openai-model");
-    await model.click(); // leaving the endpoint field fetches that endpoint's models
-    const offered = await waitFor("the endpoint's models", async () => {
-      const values = await session.execute(
-        `return [...document.querySelectorAll("#openai-model-choices option")].map((o) => o.value)`,
+  step(
+    "key, local endpoint and a model from its list, tested and saved",
+    async () => {
+      await (await session.find("#openai-key")).type(KEY);
+      await (await session.find("#openai-endpoint")).type(local.url);
+      const model = await session.find("#openai-model");
+      await model.click(); // leaving the endpoint field fetches that endpoint's models
+      const offered = await waitFor("the endpoint's models", async () => {
+        const values = await session.execute(
+          `return [...document.querySelectorAll("#openai-model-choices option")].map((o) => o.value)`,
+        );
+        return values.length > 0 && values;
+      });
+      assert.deepEqual(offered, ["local-model-1", MODEL]);
+      assert.ok(
+        local.requests.some(
+          (r) => r.url === "/v1/models" && r.authorization === `Bearer ${KEY}`,
+        ),
       );
-      return values.length > 0 && values;
-    });
-    assert.deepEqual(offered, ["local-model-1", MODEL]);
-    assert.ok(
-      local.requests.some((r) => r.url === "/v1/models" && r.authorization === `Bearer ${KEY}`),
-    );
-    await model.clear();
-    await model.type(MODEL);
+      await model.clear();
+      await model.type(MODEL);
 
-    const test = await session.findByText("button", "Test");
-    await test.click();
-    await waitFor("a successful test", () => session.findByText("[role=status] p", "Connected in", { contains: true }), 20000);
+      const test = await session.findByText("button", "Test");
+      await test.click();
+      await waitFor(
+        "a successful test",
+        () =>
+          session.findByText("[role=status] p", "Connected in", {
+            contains: true,
+          }),
+        20000,
+      );
 
-    await (await session.findByText("button", "Save Settings")).click();
-    await waitFor("✓ Saved!", () => session.findByText("button", "✓ Saved!"));
-  });
+      await (await session.findByText("button", "Save Settings")).click();
+      await waitFor("✓ Saved!", () => session.findByText("button", "✓ Saved!"));
+    },
+  );
 
   step("the key is in the keyring, not in the settings file", async () => {
     const text = readFileSync(settingsFile, "utf8");
@@ -241,7 +246,9 @@ describe("connecting a provider on the real application", () => {
     const stored = JSON.parse(text);
     assert.equal(stored.openaiBaseUrl, local.url);
     assert.equal(stored.openaiModel, MODEL);
-    const kept = execFileSync("secret-tool", ["lookup", "provider", "openai"], { stdio: "pipe" });
+    const kept = execFileSync("secret-tool", ["lookup", "provider", "openai"], {
+      stdio: "pipe",
+    });
     assert.equal(kept.toString(), KEY);
   });
 
@@ -250,11 +257,16 @@ describe("connecting a provider on the real application", () => {
     await fixGrammarOnTheEditor();
     const result = await waitFor(
       "the answer",
-      () => session.execute(`return (document.querySelector("textarea[aria-label=Result]") || {}).value`),
+      () =>
+        session.execute(
+          `return (document.querySelector("textarea[aria-label=Result]") || {}).value`,
+        ),
       20000,
     );
     assert.equal(result, FIXED);
-    const chat = local.requests.slice(before).find((r) => r.url === "/v1/chat/completions");
+    const chat = local.requests
+      .slice(before)
+      .find((r) => r.url === "/v1/chat/completions");
     assert.ok(chat, "no chat request reached the local endpoint");
     assert.equal(chat.authorization, `Bearer ${KEY}`);
     assert.equal(chat.body.model, MODEL);

@@ -13,18 +13,12 @@
 
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import {
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  realpathSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
+import { after, before, describe } from "node:test";
+import { sleep, step as stepOf, stopAppOfHome, visibleWindow, waitFor, xdotool } from "./desktop.mjs";
 import { freePort, Key, Session, WebDriverError } from "./webdriver.mjs";
 
 const binary = process.env.WORDLOOM_BINARY;
@@ -35,38 +29,8 @@ const APP_ID = "app.wordloom.Wordloom";
 const TRAY_MENU = "/org/ayatana/NotificationItem/app_wordloom_Wordloom/Menu";
 const FLOATING_TITLE = "^Wordloom$";
 const SETTINGS_TITLE = "^Wordloom Settings$";
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** Polls `probe` until it returns a truthy value; that value, or a failure after `limitMs`. */
-async function waitFor(what, probe, limitMs = 10000) {
-  const end = Date.now() + limitMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      const value = await probe();
-      if (value) return value;
-    } catch (error) {
-      last = error;
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
-}
 
 // ---- the desktop ----
-
-function visibleWindow(titlePattern) {
-  try {
-    const out = execFileSync("xdotool", ["search", "--onlyvisible", "--name", titlePattern], {
-      stdio: "pipe",
-    });
-    return out.toString().trim().split("\n")[0] || null;
-  } catch {
-    return null;
-  }
-}
-
-const xdotool = (...args) => execFileSync("xdotool", args, { stdio: "pipe" }).toString();
 
 /** Types a path into the focused GTK file dialog and confirms it. */
 async function answerFileDialog(titlePattern, path, { locationKey }) {
@@ -170,7 +134,6 @@ const home = mkdtempSync(join(tmpdir(), "wordloom-settings-e2e-"));
 const settingsFile = join(home, "config", APP_ID, "wordloom-settings.json");
 const stored = () => JSON.parse(readFileSync(settingsFile, "utf8"));
 const exported = join(home, "exported-settings.json");
-const artifacts = process.env.WORDLOOM_E2E_ARTIFACTS;
 
 let updates = null;
 let env = null;
@@ -179,55 +142,12 @@ let driverProcess = null;
 let session = null;
 let settingsHandle = null;
 
-/** One step; with WORDLOOM_E2E_ARTIFACTS set, a failed step leaves a screenshot of the page there. */
-function step(name, body) {
-  it(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      if (artifacts && session) {
-        const file = join(artifacts, `${name.replace(/[^a-z0-9]+/gi, "-")}.png`);
-        await session.screenshot().then(
-          (png) => writeFileSync(file, png),
-          () => undefined,
-        );
-      }
-      throw error;
-    }
-  });
-}
+const step = (name, body) => stepOf(name, body, () => session);
 
 async function stopProcess(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   child.kill("SIGTERM");
   await new Promise((resolve) => child.once("exit", resolve));
-}
-
-/**
- * The application started by WebKitWebDriver: it lives in the tray, so ending the session leaves
- * it running. Found by its executable and this run's private HOME, and stopped by its id.
- */
-async function stopDriverLaunchedApp() {
-  const executable = realpathSync(binary);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
-      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
-      if (!environment.includes(`HOME=${home}`)) continue;
-      process.kill(Number(entry), "SIGTERM");
-      await waitFor("the application to end", () => {
-        try {
-          process.kill(Number(entry), 0);
-          return false;
-        } catch {
-          return true;
-        }
-      });
-    } catch {
-      // The process ended meanwhile, or is not ours to inspect.
-    }
-  }
 }
 
 describe("the settings window on the real application", () => {
@@ -248,7 +168,7 @@ describe("the settings window on the real application", () => {
     if (session) await session.quit();
     await stopProcess(driverProcess);
     await stopProcess(app);
-    await stopDriverLaunchedApp();
+    await stopAppOfHome(binary, home);
     updates?.server.closeAllConnections();
     updates?.server.close();
     rmSync(home, { recursive: true, force: true });

@@ -1,0 +1,103 @@
+// What the end-to-end tests share beside WebDriver: waiting, the desktop seen through xdotool,
+// screenshots of failed steps, and ending the application a WebDriver session left in the tray.
+
+import { execFileSync } from "node:child_process";
+import {
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  writeFileSync,
+} from "node:fs";
+import { join } from "node:path";
+import { it } from "node:test";
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Polls `probe` until it returns a truthy value; that value, or a failure after `limitMs`. */
+export async function waitFor(what, probe, limitMs = 10000) {
+  const end = Date.now() + limitMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(
+    `timed out waiting for ${what}${last ? `: ${last.message}` : ""}`,
+  );
+}
+
+export const xdotool = (...args) =>
+  execFileSync("xdotool", args, { stdio: "pipe" }).toString();
+
+/** The first visible window whose title matches `titlePattern`, or null. */
+export function visibleWindow(titlePattern) {
+  try {
+    return (
+      xdotool("search", "--onlyvisible", "--name", titlePattern)
+        .trim()
+        .split("\n")[0] || null
+    );
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * One test step; with WORDLOOM_E2E_ARTIFACTS set, a failed step leaves a screenshot of the page
+ * the session `currentSession()` shows.
+ */
+export function step(name, body, currentSession) {
+  const artifacts = process.env.WORDLOOM_E2E_ARTIFACTS;
+  it(name, async () => {
+    try {
+      await body();
+    } catch (error) {
+      const session = currentSession();
+      if (artifacts && session) {
+        const file = join(
+          artifacts,
+          `${name.replace(/[^a-z0-9]+/gi, "-")}.png`,
+        );
+        await session.screenshot().then(
+          (png) => writeFileSync(file, png),
+          () => undefined,
+        );
+      }
+      throw error;
+    }
+  });
+}
+
+/**
+ * The application started by WebKitWebDriver lives in the tray, so ending the session leaves it
+ * running. Found by its executable and the run's private HOME, stopped, and waited for.
+ */
+export async function stopAppOfHome(binary, home) {
+  const executable = realpathSync(binary);
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
+      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split(
+        "\0",
+      );
+      if (!environment.includes(`HOME=${home}`)) continue;
+      process.kill(Number(entry), "SIGTERM");
+      await waitFor("the application to end", () => {
+        try {
+          process.kill(Number(entry), 0);
+          return false;
+        } catch {
+          return true;
+        }
+      });
+    } catch {
+      // The process ended meanwhile, or is not ours to inspect.
+    }
+  }
+}
