@@ -2,12 +2,7 @@
 // screenshots of failed steps, and ending the application a WebDriver session left in the tray.
 
 import { execFileSync } from "node:child_process";
-import {
-  readdirSync,
-  readFileSync,
-  realpathSync,
-  writeFileSync,
-} from "node:fs";
+import { readdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { it } from "node:test";
 
@@ -26,22 +21,15 @@ export async function waitFor(what, probe, limitMs = 10000) {
     }
     await sleep(100);
   }
-  throw new Error(
-    `timed out waiting for ${what}${last ? `: ${last.message}` : ""}`,
-  );
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
 }
 
-export const xdotool = (...args) =>
-  execFileSync("xdotool", args, { stdio: "pipe" }).toString();
+export const xdotool = (...args) => execFileSync("xdotool", args, { stdio: "pipe" }).toString();
 
 /** The first visible window whose title matches `titlePattern`, or null. */
 export function visibleWindow(titlePattern) {
   try {
-    return (
-      xdotool("search", "--onlyvisible", "--name", titlePattern)
-        .trim()
-        .split("\n")[0] || null
-    );
+    return xdotool("search", "--onlyvisible", "--name", titlePattern).trim().split("\n")[0] || null;
   } catch {
     return null;
   }
@@ -59,10 +47,7 @@ export function step(name, body, currentSession) {
     } catch (error) {
       const session = currentSession();
       if (artifacts && session) {
-        const file = join(
-          artifacts,
-          `${name.replace(/[^a-z0-9]+/gi, "-")}.png`,
-        );
+        const file = join(artifacts, `${name.replace(/[^a-z0-9]+/gi, "-")}.png`);
         await session.screenshot().then(
           (png) => writeFileSync(file, png),
           () => undefined,
@@ -83,9 +68,7 @@ export async function stopAppOfHome(binary, home) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
-      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split(
-        "\0",
-      );
+      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
       if (!environment.includes(`HOME=${home}`)) continue;
       process.kill(Number(entry), "SIGTERM");
       await waitFor("the application to end", () => {

@@ -16,22 +16,13 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe } from "node:test";
-import {
-  step as stepOf,
-  stopAppOfHome,
-  visibleWindow,
-  waitFor,
-  xdotool,
-} from "./desktop.mjs";
+import { step as stepOf, stopAppOfHome, visibleWindow, waitFor, xdotool } from "./desktop.mjs";
 import { freePort, Session } from "./webdriver.mjs";
 
 const binary = process.env.WORDLOOM_BINARY;
 const fixtureEditor = process.env.WORDLOOM_FIXTURE_EDITOR;
 const driverPath = process.env.WEBKIT_WEBDRIVER || "WebKitWebDriver";
-assert.ok(
-  binary && fixtureEditor,
-  "WORDLOOM_BINARY and WORDLOOM_FIXTURE_EDITOR name the programs",
-);
+assert.ok(binary && fixtureEditor, "WORDLOOM_BINARY and WORDLOOM_FIXTURE_EDITOR name the programs");
 
 const APP_ID = "app.wordloom.Wordloom";
 const FLOATING_TITLE = "^Wordloom$";
@@ -56,14 +47,10 @@ async function startLocalModelServer() {
       });
       response.setHeader("Content-Type", "application/json");
       if (request.method === "GET" && request.url === "/v1/models") {
-        response.end(
-          JSON.stringify({ data: [{ id: "local-model-1" }, { id: MODEL }] }),
-        );
+        response.end(JSON.stringify({ data: [{ id: "local-model-1" }, { id: MODEL }] }));
         return;
       }
-      const user =
-        JSON.parse(body || "{}").messages?.find((m) => m.role === "user")
-          ?.content ?? "";
+      const user = JSON.parse(body || "{}").messages?.find((m) => m.role === "user")?.content ?? "";
       const answer = user.includes(SELECTED) ? FIXED : "OK";
       response.end(
         JSON.stringify({
@@ -91,14 +78,9 @@ const step = (name, body) => stepOf(name, body, () => session);
 
 /** Selects the editor's text, presses the hotkey, and chooses Fix Grammar in the floating window. */
 async function fixGrammarOnTheEditor() {
-  const id = await waitFor("the fixture editor", () =>
-    visibleWindow(EDITOR_TITLE),
-  );
+  const id = await waitFor("the fixture editor", () => visibleWindow(EDITOR_TITLE));
   xdotool("windowactivate", "--sync", id);
-  await waitFor(
-    "the floating window to hide",
-    () => !visibleWindow(FLOATING_TITLE),
-  );
+  await waitFor("the floating window to hide", () => !visibleWindow(FLOATING_TITLE));
   xdotool("key", "ctrl+shift+space");
   await waitFor("the floating window", () => visibleWindow(FLOATING_TITLE));
   await session.switchToPage("#floating");
@@ -126,11 +108,7 @@ describe("connecting a provider on the real application", () => {
       XDG_DATA_HOME: join(home, "data"),
     };
     // A fresh user: no key and no endpoint from the environment either.
-    for (const name of [
-      "OPENAI_API_KEY",
-      "OPENAI_BASE_URL",
-      "ANTHROPIC_BASE_URL",
-    ])
+    for (const name of ["OPENAI_API_KEY", "OPENAI_BASE_URL", "ANTHROPIC_BASE_URL"])
       delete env[name];
     const port = await freePort();
     driverProcess = spawn(driverPath, [`--port=${port}`], {
@@ -138,16 +116,12 @@ describe("connecting a provider on the real application", () => {
       stdio: "ignore",
     });
     const driverUrl = `http://127.0.0.1:${port}`;
-    await waitFor("WebKitWebDriver", () =>
-      fetch(`${driverUrl}/status`).then((r) => r.ok),
-    );
+    await waitFor("WebKitWebDriver", () => fetch(`${driverUrl}/status`).then((r) => r.ok));
     session = await Session.start(driverUrl, {
       browserName: "wordloom",
       "webkitgtk:browserOptions": { binary, args: ["--automation"] },
     });
-    await waitFor("the floating window's page", () =>
-      session.switchToPage("#floating"),
-    );
+    await waitFor("the floating window's page", () => session.switchToPage("#floating"));
 
     const out = join(home, "fixture.txt");
     editor = spawn(
@@ -177,20 +151,13 @@ describe("connecting a provider on the real application", () => {
     rmSync(home, { recursive: true, force: true });
   });
 
-  step(
-    "a fresh profile offers to connect a provider instead of failing",
-    async () => {
-      await fixGrammarOnTheEditor();
-      await waitFor("the first-run panel", () =>
-        session.findByText("h2, h3, p", "Connect an AI provider"),
-      );
-      assert.equal(
-        local.requests.length,
-        0,
-        "a request that must fail was sent",
-      );
-    },
-  );
+  step("a fresh profile offers to connect a provider instead of failing", async () => {
+    await fixGrammarOnTheEditor();
+    await waitFor("the first-run panel", () =>
+      session.findByText("h2, h3, p", "Connect an AI provider"),
+    );
+    assert.equal(local.requests.length, 0, "a request that must fail was sent");
+  });
 
   step("the panel opens the Providers tab", async () => {
     const open = await session.findByText("button", "Open Providers settings");
@@ -202,43 +169,38 @@ describe("connecting a provider on the real application", () => {
     });
   });
 
-  step(
-    "key, local endpoint and a model from its list, tested and saved",
-    async () => {
-      await (await session.find("#openai-key")).type(KEY);
-      await (await session.find("#openai-endpoint")).type(local.url);
-      const model = await session.find("#openai-model");
-      await model.click(); // leaving the endpoint field fetches that endpoint's models
-      const offered = await waitFor("the endpoint's models", async () => {
-        const values = await session.execute(
-          `return [...document.querySelectorAll("#openai-model-choices option")].map((o) => o.value)`,
-        );
-        return values.length > 0 && values;
-      });
-      assert.deepEqual(offered, ["local-model-1", MODEL]);
-      assert.ok(
-        local.requests.some(
-          (r) => r.url === "/v1/models" && r.authorization === `Bearer ${KEY}`,
-        ),
+  step("key, local endpoint and a model from its list, tested and saved", async () => {
+    await (await session.find("#openai-key")).type(KEY);
+    await (await session.find("#openai-endpoint")).type(local.url);
+    const model = await session.find("#openai-model");
+    await model.click(); // leaving the endpoint field fetches that endpoint's models
+    const offered = await waitFor("the endpoint's models", async () => {
+      const values = await session.execute(
+        `return [...document.querySelectorAll("#openai-model-choices option")].map((o) => o.value)`,
       );
-      await model.clear();
-      await model.type(MODEL);
+      return values.length > 0 && values;
+    });
+    assert.deepEqual(offered, ["local-model-1", MODEL]);
+    assert.ok(
+      local.requests.some((r) => r.url === "/v1/models" && r.authorization === `Bearer ${KEY}`),
+    );
+    await model.clear();
+    await model.type(MODEL);
 
-      const test = await session.findByText("button", "Test");
-      await test.click();
-      await waitFor(
-        "a successful test",
-        () =>
-          session.findByText("[role=status] p", "Connected in", {
-            contains: true,
-          }),
-        20000,
-      );
+    const test = await session.findByText("button", "Test");
+    await test.click();
+    await waitFor(
+      "a successful test",
+      () =>
+        session.findByText("[role=status] p", "Connected in", {
+          contains: true,
+        }),
+      20000,
+    );
 
-      await (await session.findByText("button", "Save Settings")).click();
-      await waitFor("✓ Saved!", () => session.findByText("button", "✓ Saved!"));
-    },
-  );
+    await (await session.findByText("button", "Save Settings")).click();
+    await waitFor("✓ Saved!", () => session.findByText("button", "✓ Saved!"));
+  });
 
   step("the key is in the keyring, not in the settings file", async () => {
     const text = readFileSync(settingsFile, "utf8");
@@ -264,9 +226,7 @@ describe("connecting a provider on the real application", () => {
       20000,
     );
     assert.equal(result, FIXED);
-    const chat = local.requests
-      .slice(before)
-      .find((r) => r.url === "/v1/chat/completions");
+    const chat = local.requests.slice(before).find((r) => r.url === "/v1/chat/completions");
     assert.ok(chat, "no chat request reached the local endpoint");
     assert.equal(chat.authorization, `Bearer ${KEY}`);
     assert.equal(chat.body.model, MODEL);
