@@ -527,13 +527,16 @@ TEST_F(WebView2HostTest, HandsLinksThatAskForANewWindowToTheDefaultBrowser) {
     EXPECT_EQ(standin.request_new_window(c.uri, c.user_initiated), 1) << "a window opened";
     if (c.opened) expected.push_back(c.uri);
   }
-  // The opener runs on a worker.
+  // The opener runs on workers, one task per link: the links arrive in any order.
   const auto urls = [&] {
     std::lock_guard lock(opener.mutex);
     return opener.urls;
   };
   pump_until([&] { return urls().size() >= expected.size(); });
-  EXPECT_EQ(urls(), expected);
+  std::vector<std::string> opened = urls();
+  std::sort(opened.begin(), opened.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
 }
 
 TEST_F(WebView2HostTest, ShowsAlertAndConfirmAsNativeDialogs) {
