@@ -190,9 +190,7 @@ AiResponse send_chat(const ProviderTarget& target, std::string_view user_message
 AiResponse run_ai_request(const AiRequest& request, const JsonStore& store, ProviderKeys& keys,
                           HttpClient& client, const AiEngineOptions& options) {
   const ProviderKind kind = provider_kind(request.provider);
-  ProviderOverrides overrides;
-  if (request.model) overrides.model = std::string(*request.model);
-  ResolvedTarget resolved = resolve_provider(kind, store, keys, options.services, overrides);
+  ResolvedTarget resolved = resolve_provider(kind, store, keys, options.services);
   if (!resolved.target) return AiResponse::failure(resolved.error);
   ProviderTarget& target = *resolved.target;
   // The page's model override is used unchanged, even when empty.

@@ -4,6 +4,7 @@
 // moves into the secret store, and leaves the file only once the store confirmed the write.
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "debug_log.h"
@@ -20,6 +21,9 @@ std::string_view key_location_name(KeyLocation location);  // "keyring", "file",
 struct StoredKey {
   std::string value;  // "" when none is kept
   KeyLocation location = KeyLocation::Absent;
+  // The keyring did not answer: a key may be kept there, so nothing may treat "" as "no key"
+  // and write it back.
+  bool unknown = false;
 };
 
 class ProviderKeys {
@@ -32,18 +36,22 @@ class ProviderKeys {
 
   // Keeps what the settings window saved: a non-empty text in the secret store when it confirms
   // the write (else in the file), an empty text removes the key everywhere; any other JSON value
-  // is copied into the file as it is. The caller saves the store afterwards.
-  void save(ProviderKind kind, const nlohmann::json& value);
+  // is copied into the file as it is. The caller saves the store afterwards. Answers what went
+  // wrong for the user, or "".
+  std::string save(ProviderKind kind, const nlohmann::json& value);
 
   // Where a key saved now would be kept.
-  KeyLocation save_location() { return secrets_.available() ? KeyLocation::Keyring : KeyLocation::File; }
+  KeyLocation save_location() { return secrets_available() ? KeyLocation::Keyring : KeyLocation::File; }
 
  private:
   void log(const std::string& line);
+  // Asked once per use of this object: each question is a round trip to the session bus.
+  bool secrets_available();
 
   JsonStore& store_;
   SecretStore& secrets_;
   DebugLog* log_;
+  std::optional<bool> secrets_available_;
 };
 
 }  // namespace wordloom

@@ -57,12 +57,16 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
 std::string stored_text(const JsonStore& store, std::string_view member) {
   auto value = store.get(member);
   return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-}  // namespace
+std::string_view provider_label(ProviderKind kind) {
+  return kind == ProviderKind::Anthropic ? "Anthropic" : "OpenAI-compatible";
+}
 
 ProviderKind provider_kind(std::string_view name) {
   return name == "anthropic" ? ProviderKind::Anthropic : ProviderKind::OpenAi;

@@ -24,6 +24,11 @@ inline constexpr std::size_t kMaxKeyLength = 4096;
 ProviderKind provider_kind(std::string_view name);
 std::string_view provider_id(ProviderKind kind);  // "openai" or "anthropic"
 std::string_view default_model(ProviderKind kind);
+// How the settings window names a kind: "OpenAI-compatible" or "Anthropic".
+std::string_view provider_label(ProviderKind kind);
+
+// A text member of the store, "" when it is absent or not a text.
+std::string stored_text(const JsonStore& store, std::string_view member);
 
 // The settings members of one provider.
 struct ProviderMembers {

@@ -68,27 +68,9 @@ inline std::string xclip_get(const std::string& type = "UTF8_STRING") {
 }
 
 // The core on the real X11 clipboard, keyboard and window query; windows stay fake.
-struct DesktopApp : FakeServices {
-  std::unique_ptr<Clipboard> clipboard = x11::make_x11_clipboard();
-  std::unique_ptr<Keyboard> keyboard = x11::make_x11_keyboard();
-  std::unique_ptr<ForegroundWindow> foreground = x11::make_x11_foreground_window();
-  fake::Platform platform{[this] {
-    fake::PlatformParts parts = FakeServices::parts();
-    parts.clipboard = clipboard.get();
-    parts.keyboard = keyboard.get();
-    parts.foreground = foreground.get();
-    return parts;
-  }()};
-  AppCore core{platform};
-  AppState& state = core.state;
-  AppContext& app = core.app;
-  CommandTable& table = core.table;
-
-  std::vector<std::string> log_messages() {
-    std::vector<std::string> messages;
-    std::istringstream lines(read_file(dir.path() / "state" / "logs" / kLogFileName));
-    for (std::string line; std::getline(lines, line);) messages.push_back(line.substr(line.find("] ") + 2));
-    return messages;
+struct DesktopApp : RealInputApp {
+  DesktopApp()
+      : RealInputApp(x11::make_x11_clipboard(), x11::make_x11_keyboard(), x11::make_x11_foreground_window()) {
   }
 };
 

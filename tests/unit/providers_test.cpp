@@ -271,6 +271,18 @@ TEST(ProviderSettings, SavedKeysGoToTheKeyringAndComeBackThroughGetSettings) {
   EXPECT_EQ(again["openaiBaseUrl"], "http://127.0.0.1:11434/v1");
 }
 
+TEST(ProviderSettings, AKeyringThatDoesNotAnswerLosesNoKey) {
+  ServiceApp t;
+  t.base.secrets.running = true;
+  t.base.secrets.secrets["openai"] = "sk-kept-in-the-keyring";
+  t.base.secrets.refuse_reads = true;
+  json record = t.call("get_settings");
+  EXPECT_FALSE(record.contains("openaiKey")) << "an unknown key is not reported as none";
+  record["theme"] = "dark";
+  ASSERT_EQ(t.call("save_settings", {{"settings", record}}), json({{"success", true}}));
+  EXPECT_EQ(t.base.secrets.secrets["openai"], "sk-kept-in-the-keyring") << "a later save must not wipe it";
+}
+
 struct RefusedSave {
   const char* member;
   json value;

@@ -105,4 +105,37 @@ struct TestApp : FakeServices {
   nlohmann::json file_json() { return nlohmann::json::parse(read_file(settings_file())); }
 };
 
+// The core on a system's real clipboard, keyboard and foreground window (the desktop tests of
+// each platform); windows, dialogs and the rest stay doubles.
+struct RealInputApp : FakeServices {
+  RealInputApp(std::unique_ptr<Clipboard> real_clipboard, std::unique_ptr<Keyboard> real_keyboard,
+               std::unique_ptr<ForegroundWindow> real_foreground)
+      : clipboard(std::move(real_clipboard)),
+        keyboard(std::move(real_keyboard)),
+        foreground(std::move(real_foreground)) {}
+
+  std::unique_ptr<Clipboard> clipboard;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<ForegroundWindow> foreground;
+  fake::Platform platform{[this] {
+    fake::PlatformParts real = FakeServices::parts();
+    real.clipboard = clipboard.get();
+    real.keyboard = keyboard.get();
+    real.foreground = foreground.get();
+    return real;
+  }()};
+  AppCore core{platform};
+  AppState& state = core.state;
+  AppContext& app = core.app;
+  CommandTable& table = core.table;
+
+  // The debug log's messages, without their time stamps.
+  std::vector<std::string> log_messages() {
+    std::vector<std::string> messages;
+    std::istringstream lines(read_file(log_file()));
+    for (std::string line; std::getline(lines, line);) messages.push_back(line.substr(line.find("] ") + 2));
+    return messages;
+  }
+};
+
 }  // namespace wordloom::testing

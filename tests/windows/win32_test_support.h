@@ -242,28 +242,11 @@ class FixtureEdit {
 };
 
 // The core on the real Win32 clipboard, keyboard and foreground window; windows stay fake.
-struct DesktopApp : FakeServices {
-  std::unique_ptr<Clipboard> clipboard = std::make_unique<windows::Win32Clipboard>();
-  std::unique_ptr<Keyboard> keyboard = std::make_unique<windows::SendInputKeyboard>();
-  std::unique_ptr<ForegroundWindow> foreground = std::make_unique<windows::Win32ForegroundWindow>();
-  fake::Platform platform{[this] {
-    fake::PlatformParts parts = FakeServices::parts();
-    parts.clipboard = clipboard.get();
-    parts.keyboard = keyboard.get();
-    parts.foreground = foreground.get();
-    return parts;
-  }()};
-  AppCore core{platform};
-  AppState& state = core.state;
-  AppContext& app = core.app;
-  CommandTable& table = core.table;
-
-  std::vector<std::string> log_messages() {
-    std::vector<std::string> messages;
-    std::istringstream lines(read_file(log_file()));
-    for (std::string line; std::getline(lines, line);) messages.push_back(line.substr(line.find("] ") + 2));
-    return messages;
-  }
+struct DesktopApp : RealInputApp {
+  DesktopApp()
+      : RealInputApp(std::make_unique<windows::Win32Clipboard>(),
+                     std::make_unique<windows::SendInputKeyboard>(),
+                     std::make_unique<windows::Win32ForegroundWindow>()) {}
 };
 
 }  // namespace wordloom::testing

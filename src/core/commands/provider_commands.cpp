@@ -38,8 +38,22 @@ std::variant<ProviderOverrides, std::string> overrides_from(const json& request)
   return overrides;
 }
 
-json provider_info(AppContext& app, JsonStore& store, ProviderKind kind, const ServiceConfig& services) {
-  ProviderKeys keys = app.provider_keys(store);
+// The target the tab's fields describe, or why there is none.
+std::variant<ProviderTarget, std::string> target_for(AppContext& app, const json& request) {
+  std::string error;
+  auto store = app.settings_store(&error);
+  if (!store) return error;
+  auto overrides = overrides_from(request);
+  if (auto* problem = std::get_if<std::string>(&overrides)) return *problem;
+  ProviderKeys keys = app.provider_keys(*store);
+  ResolvedTarget resolved =
+      resolve_provider(provider_kind(request.at("provider").get_ref<const std::string&>()), *store, keys,
+                       ServiceConfig::from_environment(), std::get<ProviderOverrides>(overrides));
+  if (!resolved.target) return resolved.error;
+  return std::move(*resolved.target);
+}
+
+json provider_info(JsonStore& store, ProviderKeys& keys, ProviderKind kind, const ServiceConfig& services) {
   ResolvedTarget resolved = resolve_provider(kind, store, keys, services);
   return {{"defaultBaseUrl", default_base_url(kind, services)},
           {"keyLocation", key_location_name(resolved.key_location)},
@@ -64,27 +78,18 @@ void add_provider_commands(CommandTable& table, AppContext& app) {
                const ServiceConfig services = ServiceConfig::from_environment();
                ProviderKeys keys = app.provider_keys(*store);
                return {{"keyStore", key_location_name(keys.save_location())},
-                       {"openai", provider_info(app, *store, ProviderKind::OpenAi, services)},
-                       {"anthropic", provider_info(app, *store, ProviderKind::Anthropic, services)}};
+                       {"openai", provider_info(*store, keys, ProviderKind::OpenAi, services)},
+                       {"anthropic", provider_info(*store, keys, ProviderKind::Anthropic, services)}};
              }});
 
   table.add({"list_provider_models", {provider_request(false)}, [&app](const CommandArgs& a) -> json {
-               const json& request = a.value("request");
                auto fail = [](std::string text) { return json{{"models", json::array()}, {"error", text}}; };
-               std::string error;
-               auto store = app.settings_store(&error);
-               if (!store) return fail(error);
-               auto overrides = overrides_from(request);
-               if (auto* problem = std::get_if<std::string>(&overrides)) return fail(*problem);
-               ProviderKeys keys = app.provider_keys(*store);
-               ResolvedTarget resolved = resolve_provider(
-                   provider_kind(request.at("provider").get_ref<const std::string&>()), *store, keys,
-                   ServiceConfig::from_environment(), std::get<ProviderOverrides>(overrides));
-               if (!resolved.target) return fail(resolved.error);
+               auto target = target_for(app, a.value("request"));
+               if (auto* problem = std::get_if<std::string>(&target)) return fail(*problem);
+               const ProviderTarget& endpoint = std::get<ProviderTarget>(target);
                // The provider's own host lists nothing without a key; say what is missing.
-               if (!resolved.target->ready())
-                 return fail("Add the API key to see the models this endpoint offers.");
-               ModelList list = fetch_model_list(*resolved.target, app.state.net_client(), kModelListTimeout);
+               if (!endpoint.ready()) return fail("Add the API key to see the models this endpoint offers.");
+               ModelList list = fetch_model_list(endpoint, app.state.net_client(), kModelListTimeout);
                return {{"models", list.models}, {"error", list.error ? json(*list.error) : json(nullptr)}};
              }});
 
@@ -100,27 +105,19 @@ void add_provider_commands(CommandTable& table, AppContext& app) {
                  out["elapsedMs"] = elapsed_ms;
                  return out;
                };
-               std::string error;
-               auto store = app.settings_store(&error);
-               if (!store) return answer(AiResponse::failure(error), 0);
-               auto overrides = overrides_from(request);
-               if (auto* problem = std::get_if<std::string>(&overrides)) {
+               auto target = target_for(app, request);
+               if (auto* problem = std::get_if<std::string>(&target))
                  return answer(AiResponse::failure(*problem), 0);
-               }
-               const std::string& provider = request.at("provider").get_ref<const std::string&>();
-               ProviderKeys keys = app.provider_keys(*store);
-               ResolvedTarget resolved =
-                   resolve_provider(provider_kind(provider), *store, keys, ServiceConfig::from_environment(),
-                                    std::get<ProviderOverrides>(overrides));
-               if (!resolved.target) return answer(AiResponse::failure(resolved.error), 0);
-               if (!resolved.target->ready()) {
-                 AiResponse missing = AiResponse::failure("No API key configured for " + provider + ".");
+               const ProviderTarget& endpoint = std::get<ProviderTarget>(target);
+               if (!endpoint.ready()) {
+                 AiResponse missing = AiResponse::failure("No API key configured for " +
+                                                          request.at("provider").get<std::string>() + ".");
                  missing.error_kind = "no-key";
                  return answer(missing, 0);
                }
                const auto started = std::chrono::steady_clock::now();
-               AiResponse response = send_chat(*resolved.target, kTestMessage, kTestAnswerTokens,
-                                               app.state.net_client(), kTestTimeout);
+               AiResponse response =
+                   send_chat(endpoint, kTestMessage, kTestAnswerTokens, app.state.net_client(), kTestTimeout);
                const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - started);
                return answer(response, elapsed.count());

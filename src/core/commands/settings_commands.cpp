@@ -16,13 +16,14 @@ json get_settings(AppContext& app) {
   json record = read_settings_record(*store);
   ProviderKeys keys = app.provider_keys(*store);
   for (ProviderKind kind : kProviderKinds) {
-    record[std::string(provider_members(kind).key)] = keys.stored(kind).value;
+    StoredKey key = keys.stored(kind);
+    // A key the keyring did not give is left out, so a save of this record keeps it.
+    if (key.unknown)
+      record.erase(std::string(provider_members(kind).key));
+    else
+      record[std::string(provider_members(kind).key)] = std::move(key.value);
   }
   return record;
-}
-
-std::string_view provider_label(ProviderKind kind) {
-  return kind == ProviderKind::Anthropic ? "Anthropic" : "OpenAI-compatible";
 }
 
 // Why the providers' members of `settings` cannot be kept, or "" when they can. Checked before
@@ -61,6 +62,7 @@ json save_settings(AppContext& app, const json& settings) {
   auto store = app.settings_store(&error);
   if (!store) return {{"success", false}, {"error", error}};
 
+  std::string keyring_problem;  // the rest is kept; the user learns what the keyring did not do
   if (settings.is_object()) {
     if (std::string problem = provider_settings_problem(settings); !problem.empty()) {
       return {{"success", false}, {"error", problem}};
@@ -70,10 +72,11 @@ json save_settings(AppContext& app, const json& settings) {
       auto it = settings.find(key);
       if (it == settings.end()) continue;
       ProviderKind kind;
-      if (is_provider_key(key, kind))
-        keys.save(kind, *it);
-      else
+      if (!is_provider_key(key, kind)) {
         store->set(key, *it);
+      } else if (std::string problem = keys.save(kind, *it); !problem.empty()) {
+        keyring_problem = std::move(problem);
+      }
     }
     auto hotkey = settings.find("hotkey");
     if (hotkey != settings.end() && hotkey->is_string()) {
@@ -94,6 +97,7 @@ json save_settings(AppContext& app, const json& settings) {
     app.log.write("save_settings: write FAILED: " + saved.error);
     return {{"success", false}, {"error", "The settings could not be written: " + saved.error}};
   }
+  if (!keyring_problem.empty()) return {{"success", false}, {"error", keyring_problem}};
   return {{"success", true}};
 }
 

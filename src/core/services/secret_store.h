@@ -9,6 +9,12 @@
 
 namespace wordloom {
 
+// What asking the store for a secret found.
+struct SecretLookup {
+  std::optional<std::string> value;  // nothing when none is kept
+  bool failed = false;               // the store did not answer: what it keeps is unknown
+};
+
 class SecretStore {
  public:
   virtual ~SecretStore() = default;
@@ -16,8 +22,10 @@ class SecretStore {
   // Whether a store is running now. Never starts one: a store that has to be launched first
   // would make a command wait or pop up a prompt in a bare shell.
   virtual bool available() = 0;
-  // The secret kept under `name`; nothing when none is kept or the store cannot be read.
-  virtual std::optional<std::string> read(std::string_view name) = 0;
+  // The secret kept under `name`, telling "none is kept" from "the store did not answer".
+  virtual SecretLookup lookup(std::string_view name) = 0;
+  // The secret kept under `name`; nothing when none is kept or the store did not answer.
+  std::optional<std::string> read(std::string_view name) { return lookup(name).value; }
   // True only when the store confirmed that it keeps `value` under `name`.
   virtual bool write(std::string_view name, std::string_view value) = 0;
   // True when nothing is kept under `name` afterwards.
@@ -28,7 +36,7 @@ class SecretStore {
 class NoSecretStore final : public SecretStore {
  public:
   bool available() override { return false; }
-  std::optional<std::string> read(std::string_view) override { return std::nullopt; }
+  SecretLookup lookup(std::string_view) override { return {}; }
   bool write(std::string_view, std::string_view) override { return false; }
   bool erase(std::string_view) override { return true; }
 };

@@ -292,11 +292,12 @@ class Opener final : public wordloom::Opener {
 class SecretStore final : public wordloom::SecretStore {
  public:
   bool available() override { return running; }
-  std::optional<std::string> read(std::string_view name) override {
+  SecretLookup lookup(std::string_view name) override {
     std::lock_guard lock(mutex);
+    if (refuse_reads) return {std::nullopt, true};
     auto it = secrets.find(std::string(name));
-    if (!running || it == secrets.end()) return std::nullopt;
-    return it->second;
+    if (!running || it == secrets.end()) return {};
+    return {it->second, false};
   }
   bool write(std::string_view name, std::string_view value) override {
     std::lock_guard lock(mutex);
@@ -312,6 +313,7 @@ class SecretStore final : public wordloom::SecretStore {
   }
   std::atomic<bool> running{false};
   std::atomic<bool> refuse_writes{false};
+  std::atomic<bool> refuse_reads{false};  // a store that does not answer (a dismissed unlock prompt)
   std::mutex mutex;
   std::map<std::string, std::string> secrets;
 };

@@ -70,17 +70,18 @@ class SecretServiceStore final : public SecretStore {
  public:
   bool available() override { return secret_service_running(); }
 
-  std::optional<std::string> read(std::string_view name) override {
-    if (!available()) return std::nullopt;
+  SecretLookup lookup(std::string_view name) override {
+    if (!available()) return {};
     const std::string provider(name);
     GError* error = nullptr;
     gchar* secret = secret_password_lookup_sync(provider_key_schema(), nullptr, &error, "provider",
                                                 provider.c_str(), nullptr);
+    const bool failed = error != nullptr;
     g_clear_error(&error);
-    if (!secret) return std::nullopt;
+    if (!secret) return {std::nullopt, failed};
     std::string value(secret);
     secret_password_free(secret);
-    return value;
+    return {std::move(value), false};
   }
 
   bool write(std::string_view name, std::string_view value) override {

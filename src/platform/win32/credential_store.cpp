@@ -23,13 +23,15 @@ class CredentialStore final : public SecretStore {
   // The Credential Manager is part of every Windows session.
   bool available() override { return true; }
 
-  std::optional<std::string> read(std::string_view name) override {
+  SecretLookup lookup(std::string_view name) override {
     PCREDENTIALW credential = nullptr;
-    if (!CredReadW(target_name(name).c_str(), CRED_TYPE_GENERIC, 0, &credential)) return std::nullopt;
+    if (!CredReadW(target_name(name).c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
+      return {std::nullopt, GetLastError() != ERROR_NOT_FOUND};
+    }
     std::string value(reinterpret_cast<const char*>(credential->CredentialBlob),
                       credential->CredentialBlobSize);
     CredFree(credential);
-    return value;
+    return {std::move(value), false};
   }
 
   bool write(std::string_view name, std::string_view value) override {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "win32/wide_text.h"
+#include "windows/com_ref.h"
 
 namespace wordloom::windows {
 
@@ -49,12 +50,6 @@ class ComApartment {
   HRESULT result_;
 };
 
-struct ComRelease {
-  void operator()(IUnknown* object) const { object->Release(); }
-};
-template <class Interface>
-using OwnedCom = std::unique_ptr<Interface, ComRelease>;
-
 struct FileRequest {
   bool saving = false;
   std::wstring title;
@@ -63,14 +58,11 @@ struct FileRequest {
 };
 
 std::optional<std::filesystem::path> chosen_path(IFileDialog& dialog) {
-  IShellItem* raw_item = nullptr;
-  if (FAILED(dialog.GetResult(&raw_item))) return std::nullopt;
-  OwnedCom<IShellItem> item(raw_item);
-  wchar_t* path = nullptr;
-  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
-  std::filesystem::path chosen(path);
-  CoTaskMemFree(path);
-  return chosen;
+  ComRef<IShellItem> item;
+  if (FAILED(dialog.GetResult(item.put()))) return std::nullopt;
+  CoTaskText path;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put()))) return std::nullopt;
+  return std::filesystem::path(path.view());
 }
 
 std::optional<std::filesystem::path> show_file_dialog(const FileRequest& request) {
@@ -81,11 +73,11 @@ std::optional<std::filesystem::path> show_file_dialog(const FileRequest& request
     return chosen;
   }
 
-  IFileDialog* raw_dialog = nullptr;
+  ComRef<IFileDialog> dialog;
   const CLSID& kind = request.saving ? CLSID_FileSaveDialog : CLSID_FileOpenDialog;
-  if (FAILED(CoCreateInstance(kind, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&raw_dialog))))
+  if (FAILED(CoCreateInstance(kind, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
+                              reinterpret_cast<void**>(dialog.put()))))
     return std::nullopt;
-  OwnedCom<IFileDialog> dialog(raw_dialog);
 
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
@@ -108,7 +100,7 @@ std::optional<std::filesystem::path> show_file_dialog(const FileRequest& request
 
   // Cancelling answers HRESULT_FROM_WIN32(ERROR_CANCELLED); any failure means no file either.
   if (FAILED(dialog->Show(nullptr))) return std::nullopt;
-  return chosen_path(*dialog);
+  return chosen_path(*dialog.get());
 }
 
 }  // namespace

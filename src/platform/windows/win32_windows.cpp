@@ -212,51 +212,39 @@ void Win32Windows::show_settings_window() {
 }
 
 void Win32Windows::show(std::string_view label) {
-  on_ui(
-      [this, label] {
-        if (HWND w = window(label)) {
-          ShowWindow(w, SW_SHOW);
-          host_.set_visible(label, true);
-        }
-        return true;
-      },
-      false);
+  run_on_ui([this, label] {
+    if (HWND w = window(label)) {
+      ShowWindow(w, SW_SHOW);
+      host_.set_visible(label, true);
+    }
+  });
 }
 
 void Win32Windows::hide(std::string_view label) {
-  on_ui(
-      [this, label] {
-        if (HWND w = window(label)) {
-          ShowWindow(w, SW_HIDE);
-          host_.set_visible(label, false);
-        }
-        return true;
-      },
-      false);
+  run_on_ui([this, label] {
+    if (HWND w = window(label)) {
+      ShowWindow(w, SW_HIDE);
+      host_.set_visible(label, false);
+    }
+  });
 }
 
 void Win32Windows::focus(std::string_view label) {
-  on_ui(
-      [this, label] {
-        if (HWND w = window(label)) {
-          SetForegroundWindow(w);
-          host_.focus(label);
-        }
-        return true;
-      },
-      false);
+  run_on_ui([this, label] {
+    if (HWND w = window(label)) {
+      SetForegroundWindow(w);
+      host_.focus(label);
+    }
+  });
 }
 
 void Win32Windows::close(std::string_view label) {
-  on_ui(
-      [this, label] {
-        if (HWND w = window(label)) {
-          host_.close_view(label);
-          DestroyWindow(w);
-        }
-        return true;
-      },
-      false);
+  run_on_ui([this, label] {
+    if (HWND w = window(label)) {
+      host_.close_view(label);
+      DestroyWindow(w);
+    }
+  });
 }
 
 std::optional<Point> Win32Windows::cursor_position() {
@@ -291,13 +279,10 @@ std::optional<Size> Win32Windows::inner_size(std::string_view label) {
 }
 
 void Win32Windows::set_position(std::string_view label, Point top_left) {
-  on_ui(
-      [this, label, top_left] {
-        if (HWND w = window(label))
-          SetWindowPos(w, nullptr, top_left.x, top_left.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return true;
-      },
-      false);
+  run_on_ui([this, label, top_left] {
+    if (HWND w = window(label))
+      SetWindowPos(w, nullptr, top_left.x, top_left.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  });
 }
 
 void Win32Windows::emit(std::string_view event, const nlohmann::json& payload) {

@@ -59,6 +59,11 @@ class Win32Windows final : public WindowShell {
     auto answer = ui_.invoke(std::move(work), kUiAnswerLimit);
     return answer ? std::move(*answer) : fallback;
   }
+  // Runs `work` on the UI thread and waits for it (not beyond the answer limit).
+  template <class Work>
+  void run_on_ui(Work work) {
+    ui_.invoke(std::move(work), kUiAnswerLimit);
+  }
 
   UiThread& ui_;
   WebView2Host& host_;

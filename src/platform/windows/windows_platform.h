@@ -40,7 +40,7 @@ class WindowsPlatform final : public Platform {
   Dialogs& dialogs() override { return dialogs_; }
   Opener& opener() override { return opener_; }
   SecretStore& secrets() override { return *secrets_; }
-  std::string_view update_download_key() const override { return "win_x64"; }
+  std::string_view update_download_key() const override { return system_update_download_key(); }
 
   WebView2Host& web() { return host_; }
   Win32Windows& win32_windows() { return windows_; }

@@ -4,6 +4,7 @@ import { bridge } from "../bridge";
 import { searchHistoryLabel } from "../lib/actions";
 import { accentSearchPanelColours, isHexColour } from "../lib/theme";
 import type { SearchEngine } from "../lib/types";
+import { errorText } from "../lib/errorText";
 
 export interface SearchPanelProps {
   query: string;
@@ -26,10 +27,6 @@ const PLACEHOLDER = "{{query}}";
 export function buildSearchUrl(template: string, query: string): string {
   const url = template.split(PLACEHOLDER).join(encodeURIComponent(query));
   return url.startsWith("http://") || url.startsWith("https://") ? url : `https://${url}`;
-}
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 /** Turns the captured text into a query for one of the user's search engines. */

@@ -79,14 +79,29 @@ int run_desktop(int argc, char** argv) {
   const WindowsOptions options = parse_options(argc, argv);
 
   SingleInstance instance(build::kAppId);
-  if (!instance.is_primary()) return instance.signal_running_copy(kSecondLaunchLimit) ? 0 : 1;
+  if (!instance.is_primary()) {
+    if (instance.signal_running_copy(kSecondLaunchLimit)) return 0;
+    // Someone double-clicked the program: silence would look like nothing happened.
+    show_error(
+        "Wordloom is already running but does not answer. End it in the Task Manager, then start it again.");
+    return 1;
+  }
 
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
     show_error("Wordloom cannot start: COM is unavailable.");
     return 1;
   }
-  UiThread ui;
-  auto desktop = std::make_unique<Desktop>(ui, options);
+  // Either can fail (a window class or the hotkey's window refused): say so rather than vanish.
+  std::unique_ptr<UiThread> ui_thread;
+  std::unique_ptr<Desktop> desktop;
+  try {
+    ui_thread = std::make_unique<UiThread>();
+    desktop = std::make_unique<Desktop>(*ui_thread, options);
+  } catch (const std::exception& e) {
+    show_error(std::string("Wordloom cannot start: ") + e.what());
+    return 1;
+  }
+  UiThread& ui = *ui_thread;
   Desktop& d = *desktop;
   WebView2Host& web = d.platform.web();
 

@@ -4,19 +4,22 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/desktop.h"
 #include "win32/wide_text.h"
+#include "windows/webview2/webview2_loader.h"
 
 namespace wordloom {
 
 int run_desktop(int, char**) {
-  wchar_t own[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
-  if (length == 0 || length == MAX_PATH) return 1;
-  std::wstring program(own, length);
-  program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"wordloom.exe";
+  const std::filesystem::path folder = windows::executable_folder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "wordloom: cannot find the folder this program was started from\n");
+    return 1;
+  }
+  const std::wstring program = (folder / L"wordloom.exe").wstring();
 
   // The same command line, with the desktop program's name in front.
   std::wstring command_line = L"\"" + program + L"\"";

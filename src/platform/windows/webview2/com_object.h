@@ -10,7 +10,7 @@
 #include <tuple>
 #include <utility>
 
-#include "windows/webview2/com_ref.h"
+#include "windows/com_ref.h"
 
 namespace wordloom::windows {
 

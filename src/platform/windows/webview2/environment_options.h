@@ -3,7 +3,7 @@
 // against, and the page's own scheme (wordloom://app) registered so the runtime lets the host
 // answer its requests and treats the page as a secure context.
 
-#include "windows/webview2/com_ref.h"
+#include "windows/com_ref.h"
 #include "windows/webview2/webview2_interfaces.h"
 
 namespace wordloom::windows {

@@ -28,7 +28,7 @@
 #include "services/opener.h"
 #include "shell/page_protocol.h"
 #include "task_runner.h"
-#include "windows/webview2/com_ref.h"
+#include "windows/com_ref.h"
 #include "windows/webview2/webview2_interfaces.h"
 
 namespace wordloom::windows {

@@ -6,7 +6,7 @@
 
 #include <WebView2.h>
 
-#include "windows/webview2/com_ref.h"
+#include "windows/com_ref.h"
 
 namespace wordloom::windows {
 

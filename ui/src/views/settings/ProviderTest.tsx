@@ -1,10 +1,7 @@
 import { useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import type { ProviderTestRequest, ProviderTestResult } from "../../lib/types";
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
+import { errorText } from "../../lib/errorText";
 
 interface Outcome {
   /** The values the test ran with, as text. */

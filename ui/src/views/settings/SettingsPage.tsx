@@ -35,13 +35,10 @@ import {
 } from "./settingsModel";
 import { UpdateCard } from "./UpdateCard";
 import "./settings.css";
+import { errorText } from "../../lib/errorText";
 
 const SAVED_FLASH_MS = 2000;
 const APPLIED_FLASH_MS = 1500;
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /** The store answered a save with a failure (for example, a full disk). */
 class StoreRefusal extends Error {}

@@ -2,10 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import type { ProviderId, ProviderModelsRequest } from "../../lib/types";
 import type { ModelListState } from "./providers";
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
+import { errorText } from "../../lib/errorText";
 
 export interface ModelList {
   state: ModelListState;
