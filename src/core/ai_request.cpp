@@ -1,6 +1,7 @@
 #include "ai_request.h"
 
 #include "json_error.h"
+#include "pcre_regex.h"
 #include "unicode_text.h"
 
 namespace wordloom {
@@ -10,7 +11,14 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kMaxDescriptionBytes = 300;
-constexpr std::size_t kMinRedactedKeyLength = 8;
+constexpr char kRedacted[] = "[redacted]";
+
+// Tokens shaped like the providers' keys ("sk-…", "sk-ant-…", "sk-proj-…"), masked ones included: a
+// provider may quote back another key than the configured one, or a part of it.
+const Regex& key_shaped_tokens() {
+  static const Regex pattern(R"((?<![\w-])sk-[\w*.\-]{2,})");
+  return pattern;
+}
 
 template <class Json>
 Json* member(Json& object, const char* name) {
@@ -127,8 +135,9 @@ std::string build_user_message(std::string_view prompt, std::string_view text) {
 }
 
 std::string without_key(std::string text, std::string_view key) {
-  if (key.size() < kMinRedactedKeyLength || text.find(key) == std::string::npos) return text;
-  return replace_all(text, key, "[redacted]");
+  if (!key.empty() && text.find(key) != std::string::npos) text = replace_all(text, key, kRedacted);
+  // Should the engine give up on the pattern, no text is safer than a key.
+  return key_shaped_tokens().replace_all(text, kRedacted).value_or(std::string(kRedacted));
 }
 
 std::vector<std::pair<std::string, std::string>> provider_headers(const ProviderTarget& target) {

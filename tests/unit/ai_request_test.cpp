@@ -361,13 +361,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AiEngine, KeyEchoedByTheServerNeverReachesTheUser) {
-  store->set("openaiKey", "sk-secret-0123456789");
-  server.answer_post("/v1/chat/completions", 401,
-                     R"({"error":{"message":"Incorrect API key provided: sk-secret-0123456789"}})");
-  AiResponse response = run("P", "T", "openai");
-  ASSERT_TRUE(response.error);
-  EXPECT_EQ(response.error->find("sk-secret-0123456789"), std::string::npos) << *response.error;
-  EXPECT_TRUE(response.error->starts_with("Incorrect API key provided: ")) << *response.error;
+  for (const char* key : {"sk-secret-0123456789", "sk-test", "abc"}) {
+    SCOPED_TRACE(key);
+    store->set("openaiKey", key);
+    server.answer_post(
+        "/v1/chat/completions", 401,
+        json{{"error", {{"message", std::string("Incorrect API key provided: ") + key}}}}.dump());
+    AiResponse response = run("P", "T", "openai");
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(*response.error, "Incorrect API key provided: [redacted]");
+  }
+}
+
+// The configured key whatever its length, and tokens shaped like keys that the provider quotes.
+TEST(KeyRedaction, KeysAndKeyShapedTokens) {
+  struct Case {
+    const char* text;
+    const char* key;
+    const char* expected;
+  };
+  for (const Case& c : {
+           Case{"Incorrect API key provided: sk-test", "sk-test", "Incorrect API key provided: [redacted]"},
+           Case{"key xy7 refused", "xy7", "key [redacted] refused"},
+           Case{"Incorrect API key provided: sk-proj-****abcd.", "other",
+                "Incorrect API key provided: [redacted]"},
+           Case{"invalid x-api-key sk-ant-api03-Zz_9", "", "invalid x-api-key [redacted]"},
+           Case{"a task-sk-like word and risk-free text", "", "a task-sk-like word and risk-free text"},
+           Case{"model gpt-4o not found", "", "model gpt-4o not found"},
+       }) {
+    EXPECT_EQ(without_key(c.text, c.key), c.expected) << c.text;
+  }
 }
 
 TEST_F(AiEngine, TransportFailuresAreRequestFailed) {
