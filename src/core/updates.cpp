@@ -13,6 +13,7 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kMaxDescriptionBytes = 300;
+constexpr const char* kNoVersionError = "Invalid response from update server: the answer names no version";
 
 // The endpoint's first download list named only the Windows build: its entry serves when the
 // list names nothing for this platform.
@@ -110,9 +111,13 @@ UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, 
     return failure("Invalid response from update server: " + parse_error_text(e));
   }
 
+  // Without a version there is nothing to compare: saying "latest" then would hide the failure.
+  const std::string latest(strip_version_prefix(string_member(body, "version")));
+  if (version_numbers(latest).empty()) return failure(kNoVersionError);
+
   UpdateCheckResult result;
   result.current_version = own_version;
-  result.latest_version = std::string(strip_version_prefix(string_member(body, "version")));
+  result.latest_version = latest;
   result.update_available = is_newer_version(result.latest_version, own_version);
   result.changelog = string_member(body, "changelog");
   if (body.is_object()) {

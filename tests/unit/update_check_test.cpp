@@ -77,6 +77,8 @@ TEST_P(UpdateEndpoint, Answer) {
   EXPECT_TRUE(seen[0].body.empty());
 }
 
+constexpr const char* kNoVersion = "Invalid response from update server: the answer names no version";
+
 json success(bool update, const std::string& latest, const std::string& changelog, const std::string& url) {
   return {{"updateAvailable", update},
           {"currentVersion", "1.3.5"},
@@ -98,9 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
             success(true, "1.4.0", "", "https://dl.example/linux")},
         EndpointCase{"same", 200, R"({"version":"1.3.5","changelog":"x"})", success(false, "1.3.5", "x", "")},
         EndpointCase{"no_downloads", 200, R"({"version":"2.0"})", success(true, "2.0", "", "")},
-        EndpointCase{"wrong_types", 200, R"({"version":2,"changelog":["a"],"downloads":{"win_x64":5}})",
-                     success(false, "", "", "")},
-        EndpointCase{"not_an_object", 200, "[1]", success(false, "", "", "")},
+        EndpointCase{"wrong_types", 200, R"({"version":"2","changelog":["a"],"downloads":{"win_x64":5}})",
+                     success(true, "2", "", "")},
+        EndpointCase{"version_not_a_string", 200, R"({"version":2})", {{"error", kNoVersion}}},
+        EndpointCase{"no_version", 200, R"({"changelog":"Faster."})", {{"error", kNoVersion}}},
+        EndpointCase{"version_without_numbers", 200, R"({"version":"latest"})", {{"error", kNoVersion}}},
+        EndpointCase{"not_an_object", 200, "[1]", {{"error", kNoVersion}}},
         EndpointCase{"error_status_with_json", 503, R"({"version":"1.9"})", success(true, "1.9", "", "")},
         EndpointCase{"not_json",
                      200,
