@@ -369,28 +369,46 @@ describe(
       assert.equal(state.preview, "They");
     });
 
-    it(
-      "shows the window again after presses whose modifiers were let go first",
-      async () => {
-        for (let press = 1; press <= 2; press += 1) {
-          await session.switchTo(floating);
-          const close = await session.command("POST", "/element", {
-            using: "css selector",
-            value: "button[aria-label=Close]",
-          });
-          await session.click(close);
-          await waitFor(
-            `the hidden window before press ${press}`,
-            async () => (await pageState()).visibility === "hidden",
-          );
-          await focusEditor();
-          await pressHotkey({ modifiersFirst: true });
-          await waitFor(`the window after press ${press}`, async () => {
-            const s = await pageState();
-            return s.ready && s.visibility === "visible";
-          });
-        }
-      },
-    );
+    it("hides on the next press while it is up, and shows nothing again", async () => {
+      // The window from the previous step is up and has the focus, as a user would have it.
+      const captures = () =>
+        readFileSync(join(home.env.XDG_STATE_HOME, APP_ID, "logs", "wordloom.log"), "utf8").split(
+          "HOTKEY FIRED",
+        ).length;
+      const before = captures();
+      await pressHotkey();
+      await waitFor("the hidden window", async () => (await pageState()).visibility === "hidden");
+      await sleep(1000);
+      const state = await pageState();
+      assert.equal(state.visibility, "hidden", "the press must not capture and show again");
+      assert.equal(captures(), before, "the hiding press starts no capture");
+      await focusEditor();
+      await pressHotkey();
+      await waitFor("the window on the press after", async () => {
+        const s = await pageState();
+        return s.ready && s.visibility === "visible";
+      });
+    });
+
+    it("shows the window again after presses whose modifiers were let go first", async () => {
+      for (let press = 1; press <= 2; press += 1) {
+        await session.switchTo(floating);
+        const close = await session.command("POST", "/element", {
+          using: "css selector",
+          value: "button[aria-label=Close]",
+        });
+        await session.click(close);
+        await waitFor(
+          `the hidden window before press ${press}`,
+          async () => (await pageState()).visibility === "hidden",
+        );
+        await focusEditor();
+        await pressHotkey({ modifiersFirst: true });
+        await waitFor(`the window after press ${press}`, async () => {
+          const s = await pageState();
+          return s.ready && s.visibility === "visible";
+        });
+      }
+    });
   },
 );

@@ -1,5 +1,6 @@
 #include "gtk_windows.h"
 
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -40,15 +41,27 @@ cairo_region_t* rounded_region(int width, int height, int radius) {
   return region;
 }
 
-// Drops the floating window's focus changes that only a keyboard grab causes (Wordloom's own
-// hotkey among them, or another program's shortcut): the grab ends with the key, and the focus
-// comes back. Seen by GTK, the loss would hide the window before the hotkey's second press could.
+// True for a focus change that only a keyboard grab causes (Wordloom's own hotkey among them, or
+// another program's shortcut): the grab ends with the key, and the focus comes back. GTK hears of
+// it through XInput 2 (a passive grab for a key grab) or, without XInput 2, through core events.
+bool grab_focus_change(const XEvent& event) {
+  if (event.type == FocusOut || event.type == FocusIn)
+    return event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab;
+  if (event.type != GenericEvent || !event.xcookie.data) return false;
+  if (event.xcookie.evtype != XI_FocusOut && event.xcookie.evtype != XI_FocusIn) return false;
+  int opcode = 0, first_event = 0, first_error = 0;
+  if (!XQueryExtension(event.xcookie.display, "XInputExtension", &opcode, &first_event, &first_error) ||
+      event.xcookie.extension != opcode)
+    return false;
+  const int mode = static_cast<const XIFocusOutEvent*>(event.xcookie.data)->mode;
+  return mode == XINotifyGrab || mode == XINotifyUngrab || mode == XINotifyPassiveGrab ||
+         mode == XINotifyPassiveUngrab;
+}
+
+// Seen by GTK, a grab's focus change would hide the floating window before the hotkey's press that
+// should hide it arrives; that press would then capture and show the window again.
 GdkFilterReturn drop_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer) {
-  const auto* event = static_cast<const XEvent*>(native);
-  const bool focus_change = event->type == FocusOut || event->type == FocusIn;
-  const bool by_grab =
-      focus_change && (event->xfocus.mode == NotifyGrab || event->xfocus.mode == NotifyUngrab);
-  return by_grab ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+  return grab_focus_change(*static_cast<const XEvent*>(native)) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
 // True while one of Wordloom's own dialogs for `window` is up (the page's alert or confirm).
