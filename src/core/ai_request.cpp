@@ -16,7 +16,7 @@ constexpr char kRedacted[] = "[redacted]";
 // Tokens shaped like the providers' keys ("sk-…", "sk-ant-…", "sk-proj-…"), masked ones included: a
 // provider may quote back another key than the configured one, or a part of it.
 const Regex& key_shaped_tokens() {
-  static const Regex pattern(R"((?<![\w-])sk-[\w*.\-]{2,})");
+  static const Regex pattern(R"((?<![\w-])sk-[\w*.\-]*[\w*]{2})");
   return pattern;
 }
 

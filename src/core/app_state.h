@@ -5,6 +5,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "net/http_client.h"
 #include "services/foreground_window.h"
@@ -26,6 +29,16 @@ class AppState {
     target_ = std::move(window);
   }
 
+  // The settings tab asked for while no settings page listened yet; taking it clears it.
+  void set_pending_settings_tab(std::optional<std::string> tab) {
+    std::lock_guard lock(tab_mutex_);
+    pending_settings_tab_ = std::move(tab);
+  }
+  std::optional<std::string> take_pending_settings_tab() {
+    std::lock_guard lock(tab_mutex_);
+    return std::exchange(pending_settings_tab_, std::nullopt);
+  }
+
   bool is_capturing() const { return is_capturing_.load(); }
   void set_capturing(bool value) { is_capturing_.store(value); }
 
@@ -34,6 +47,8 @@ class AppState {
   mutable std::mutex target_mutex_;
   TargetWindow target_;
   std::atomic<bool> is_capturing_{false};
+  std::mutex tab_mutex_;
+  std::optional<std::string> pending_settings_tab_;
 };
 
 }  // namespace wordloom

@@ -28,6 +28,7 @@ const std::vector<SettingMember>& settings_members() {
       {"customThemeColor", SettingType::String, ""},
       {"customHeaderColor", SettingType::String, ""},
       {"stickyTooltip", SettingType::Boolean, false},
+      {"restoreClipboardAfterPaste", SettingType::Boolean, false},
       {"tooltipWidth", SettingType::Integer, 400},
       {"tooltipHeight", SettingType::Integer, 600},
   };
@@ -59,12 +60,36 @@ json read_settings_record(const JsonStore& store) {
 }
 
 const std::vector<std::string_view>& saved_setting_keys() {
-  static const std::vector<std::string_view> keys = {
-      "openaiKey",        "anthropicKey",      "defaultProvider", "openaiModel",      "anthropicModel",
-      "openaiBaseUrl",    "anthropicBaseUrl",  "outputMode",      "formattingMode",   "theme",
-      "customThemeColor", "customHeaderColor", "customPrompts",   "disabledBuiltIns", "customSearchEngines",
-      "favoriteActions",  "autoEmbedLinks",    "stickyTooltip",   "tooltipWidth",     "tooltipHeight"};
+  static const std::vector<std::string_view> keys = {"openaiKey",
+                                                     "anthropicKey",
+                                                     "defaultProvider",
+                                                     "openaiModel",
+                                                     "anthropicModel",
+                                                     "openaiBaseUrl",
+                                                     "anthropicBaseUrl",
+                                                     "outputMode",
+                                                     "formattingMode",
+                                                     "theme",
+                                                     "customThemeColor",
+                                                     "customHeaderColor",
+                                                     "customPrompts",
+                                                     "disabledBuiltIns",
+                                                     "customSearchEngines",
+                                                     "favoriteActions",
+                                                     "autoEmbedLinks",
+                                                     "stickyTooltip",
+                                                     "tooltipWidth",
+                                                     "tooltipHeight",
+                                                     "restoreClipboardAfterPaste"};
   return keys;
+}
+
+bool stored_switch(const JsonStore& store, std::string_view key) {
+  auto stored = store.get(key);
+  if (stored && stored->is_boolean()) return stored->get<bool>();
+  for (const SettingMember& member : settings_members())
+    if (member.key == key) return member.default_value.is_boolean() && member.default_value.get<bool>();
+  return false;
 }
 
 std::string startup_hotkey(const JsonStore* store) {

@@ -35,4 +35,7 @@ inline constexpr std::string_view kDefaultHotkey = "CmdOrCtrl+Shift+Space";
 // The stored hotkey as start-up uses it: the stored text unchanged (even empty), else the default.
 std::string startup_hotkey(const JsonStore* store);
 
+// A boolean setting as stored, or its default when missing or not a boolean.
+bool stored_switch(const JsonStore& store, std::string_view key);
+
 }  // namespace wordloom

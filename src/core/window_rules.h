@@ -13,4 +13,12 @@ bool floating_hides_on_focus_loss(AppContext& app);
 // window's focus-out handler, and on no other window event.
 void on_floating_focus_lost(AppContext& app);
 
+// Brings the settings window up on `tab` (or where it is, without one). A page that listens for
+// "navigate-to-tab" switches at once; a page still loading gets the tab when it starts listening
+// (deliver_pending_settings_tab), however long it takes. Any thread.
+void open_settings_window(AppContext& app, std::optional<std::string> tab = std::nullopt);
+
+// Called when a settings page starts listening for "navigate-to-tab".
+void deliver_pending_settings_tab(AppContext& app);
+
 }  // namespace wordloom

@@ -18,7 +18,14 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe } from "node:test";
-import { sleep, step as stepOf, stopAppOfHome, visibleWindow, waitFor, xdotool } from "./desktop.mjs";
+import {
+  sleep,
+  step as stepOf,
+  stopAppOfHome,
+  visibleWindow,
+  waitFor,
+  xdotool,
+} from "./desktop.mjs";
 import { freePort, Key, Session, WebDriverError } from "./webdriver.mjs";
 
 const binary = process.env.WORDLOOM_BINARY;
@@ -119,13 +126,15 @@ async function clickButton(session, text, css = "button") {
   return button;
 }
 
+async function tabSelected(session, label) {
+  return (
+    (await (await session.findByText("[role=tab]", label)).attribute("aria-selected")) === "true"
+  );
+}
+
 async function openTab(session, label) {
   await clickButton(session, label, "[role=tab]");
-  await waitFor(
-    `the ${label} tab`,
-    async () =>
-      (await (await session.findByText("[role=tab]", label)).attribute("aria-selected")) === "true",
-  );
+  await waitFor(`the ${label} tab`, () => tabSelected(session, label));
 }
 
 // ---- the run ----
@@ -242,12 +251,38 @@ describe("the settings window on the real application", () => {
     }
   });
 
+  step("+ Prompt in the floating window opens the settings on the Prompts tab", async () => {
+    await openTab(session, "General");
+    await session.execute(`const range = document.createRange();
+      range.selectNodeContents(document.querySelector("h1"));
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);`);
+    xdotool("key", "ctrl+shift+space");
+    await waitFor("the floating window", () => visibleWindow(FLOATING_TITLE));
+    const floatingHandle = await session.switchToPage("#floating");
+    await clickButton(session, "+ Prompt");
+    await session.switchTo(settingsHandle);
+    await waitFor("the Prompts tab in the open window", () => tabSelected(session, "Prompts"));
+
+    // A settings page that is still loading gets the tab once it listens.
+    await session.execute("window.electronAPI.closeWindow()");
+    await waitFor("the settings window to close", () => !visibleWindow(SETTINGS_TITLE));
+    await session.switchTo(floatingHandle);
+    await session.execute("window.electronAPI.openSettings('prompts')");
+    settingsHandle = await waitFor("the new settings page", () =>
+      session.switchToPage("#settings"),
+    );
+    await waitFor("the Prompts tab in the new window", () => tabSelected(session, "Prompts"));
+  });
+
   step("a recorded hotkey replaces the old one once saved", async () => {
     await openTab(session, "General");
+    // The stored default is one of the presets: the recorder is one click away.
+    await clickButton(session, "Or record a custom hotkey...");
     const recorder = await session.find("[aria-label='Hotkey recorder']");
     await recorder.click();
     await session.keys(Key.CONTROL, Key.ALT, "k");
-    await waitFor("the recorded hotkey", async () => (await recorder.text()).includes("⌥ + K"));
+    await waitFor("the recorded hotkey", async () => (await recorder.text()).includes("Alt + K"));
     await clickButton(session, "Save Settings");
     await waitFor("✓ Saved!", () => session.findByText("button", "✓ Saved!"));
     assert.equal(stored().hotkey, "CommandOrControl+Alt+K");

@@ -204,7 +204,7 @@ try {
     assert.equal(await driver.url(), PAGE);
   });
 
-  await check("open_settings answers at once and navigate-to-tab follows ~300 ms later", async () => {
+  await check("open_settings answers at once and navigate-to-tab reaches a listening page at once", async () => {
     const timing = await driver.run(`
       const events = [];
       const started = performance.now();
@@ -227,7 +227,7 @@ try {
     assert.ok(timing.answeredAfter < 200, `answered after ${timing.answeredAfter} ms`);
     assert.equal(timing.withTab.length, 1, JSON.stringify(timing.withTab));
     assert.equal(timing.withTab[0].tab, "prompts");
-    assert.ok(timing.withTab[0].after >= 250 && timing.withTab[0].after < 800, `after ${timing.withTab[0].after} ms`);
+    assert.ok(timing.withTab[0].after < 250, `after ${timing.withTab[0].after} ms`);
     assert.equal(timing.withNull, 0, "no event without a tab");
   });
 

@@ -60,6 +60,15 @@ TEST_F(X11Clipboard, HtmlComesWithItsPlainText) {
   EXPECT_EQ(xclip_get("UTF8_STRING"), "bold and link");
 }
 
+TEST_F(X11Clipboard, ReadsOfTheDataAreCountedNotTheFormatList) {
+  ASSERT_TRUE(clipboard->write_text("pasted"));
+  const std::uint64_t before = clipboard->reads_served().value();
+  xclip_get("TARGETS");
+  EXPECT_FALSE(clipboard->wait_for_read_after(before, std::chrono::milliseconds(50))) << "no paste yet";
+  EXPECT_EQ(xclip_get("UTF8_STRING"), "pasted");
+  EXPECT_TRUE(clipboard->wait_for_read_after(before, std::chrono::seconds(2)));
+}
+
 TEST_F(X11Clipboard, EmptyPlainAlternativeIsStillOffered) {
   ASSERT_TRUE(clipboard->write_html("<i>x</i>", ""));
   EXPECT_EQ(xclip_get("text/html"), "<i>x</i>");

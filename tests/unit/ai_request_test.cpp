@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
         Reply{
             "unauthorized_json_error", "openai", 401,
             R"({"error":{"message":"Incorrect API key provided: sk-op***key.","type":"invalid_request_error"}})",
-            "application/json", "", "Incorrect API key provided: sk-op***key."},
+            "application/json", "", "Incorrect API key provided: [redacted]."},
         Reply{"error_with_status_200", "anthropic", 200,
               R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
               "application/json", "", "Overloaded"},
@@ -384,7 +384,7 @@ TEST(KeyRedaction, KeysAndKeyShapedTokens) {
            Case{"Incorrect API key provided: sk-test", "sk-test", "Incorrect API key provided: [redacted]"},
            Case{"key xy7 refused", "xy7", "key [redacted] refused"},
            Case{"Incorrect API key provided: sk-proj-****abcd.", "other",
-                "Incorrect API key provided: [redacted]"},
+                "Incorrect API key provided: [redacted]."},
            Case{"invalid x-api-key sk-ant-api03-Zz_9", "", "invalid x-api-key [redacted]"},
            Case{"a task-sk-like word and risk-free text", "", "a task-sk-like word and risk-free text"},
            Case{"model gpt-4o not found", "", "model gpt-4o not found"},

@@ -44,6 +44,26 @@ TEST_F(ShellTest, StartBuildsTheFloatingWindowAndRegistersTheStoredHotkey) {
   EXPECT_FALSE(t.windows.is_visible(kFloatingLabel)) << "hidden until a capture";
 }
 
+TEST_F(ShellTest, StartSaysHowToUseWordloomOrWhyThereIsNoHotkey) {
+  t.store()->set("hotkey", "CommandOrControl+Shift+Space");
+  ASSERT_TRUE(shell.start(nullptr));
+  EXPECT_EQ(shell.start_message(),
+            "Wordloom is running; press Ctrl+Shift+Space with text selected in any application. Launch "
+            "Wordloom again for its settings.");
+  EXPECT_EQ(shell.no_tray_notice(),
+            "Select text and press Ctrl+Shift+Space. This desktop shows no tray icon: launch Wordloom "
+            "again to open its settings.");
+
+  t.shortcut.result = {false, "Ctrl+Shift+Space is already taken by another program"};
+  AppShell refused{t.core, [] {}};
+  ASSERT_TRUE(refused.start(nullptr));
+  EXPECT_EQ(refused.start_message(),
+            "Wordloom is running without a hotkey (Ctrl+Shift+Space is already taken by another program); "
+            "launch Wordloom again for its settings to choose one.");
+  EXPECT_EQ(refused.no_tray_notice(),
+            "This desktop shows no tray icon: launch Wordloom again to open its settings.");
+}
+
 TEST_F(ShellTest, StartFailsClearlyWithoutAFloatingWindow) {
   t.windows.fail_floating_creation = true;
   std::string error;
@@ -77,6 +97,21 @@ TEST_F(ShellTest, TrayItemsAndASecondLaunch) {
   ASSERT_TRUE(shell.start(nullptr));
   shell.on_tray_action(TrayAction::ProcessSelection);
   EXPECT_TRUE(logged("HOTKEY FIRED")) << "the tray item runs the same flow as the hotkey";
+}
+
+TEST_F(ShellTest, SettingsPageThatStartsListeningGetsTheTabAskedFor) {
+  t.call("open_settings", {{"tab", "search-engines"}});
+  shell.on_tray_action(TrayAction::OpenSettings);  // a later plain open drops the request
+  shell.on_page_listening(kSettingsLabel, "navigate-to-tab");
+  t.call("open_settings", {{"tab", "prompts"}});
+  shell.on_page_listening(kFloatingLabel, "navigate-to-tab");
+  shell.on_page_listening(kSettingsLabel, "navigate-to-tab");
+  std::lock_guard lock(t.windows.mutex);
+  std::vector<std::string> tabs;
+  for (const auto& e : t.windows.events)
+    if (e.event == "navigate-to-tab") tabs.push_back(e.payload.get<std::string>());
+  EXPECT_EQ(tabs, (std::vector<std::string>{"search-engines", "prompts", "prompts"}))
+      << "each request is sent at once, and again to the settings page once it listens";
 }
 
 TEST_F(ShellTest, ReadyOnceWhenTheFloatingPageListensForCaptures) {

@@ -137,12 +137,16 @@ TEST_F(ProtocolTest, ListenersArePerPageAndCounted) {
 TEST_F(ProtocolTest, EventsReachEveryOpenPage) {
   protocol.page_closed(2);
   protocol.page_opened(3);
-  protocol.emit("navigate-to-tab", "prompts");
+  EXPECT_FALSE(protocol.emit("navigate-to-tab", "prompts")) << "no page listens for it yet";
   EXPECT_THAT(
       host.log(),
       ElementsAre(
           "page 1: window.__wordloomEvent && window.__wordloomEvent(\"navigate-to-tab\", \"prompts\");",
           "page 3: window.__wordloomEvent && window.__wordloomEvent(\"navigate-to-tab\", \"prompts\");"));
+  send(3, {{"type", "listen"}, {"event", "navigate-to-tab"}});
+  EXPECT_TRUE(protocol.emit("navigate-to-tab", "general"));
+  protocol.page_closed(3);
+  EXPECT_FALSE(protocol.emit("navigate-to-tab", "general")) << "its listener went with the page";
 }
 
 TEST_F(ProtocolTest, ProgressReachesTheCallerBeforeTheAnswer) {

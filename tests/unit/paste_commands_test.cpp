@@ -131,6 +131,56 @@ TEST_F(PasteCommands, PasteHtmlOffersTheHtmlAndItsPlainText) {
   EXPECT_EQ(log[6], "paste_html: html_len=20 text_len=0");
 }
 
+// "Restore my clipboard after pasting": the user's clipboard (every format) comes back once the
+// target has read the paste, after the limit where nothing reads or the platform cannot tell,
+// and not at all over a newer copy.
+struct GiveBack {
+  const char* name;
+  bool reads_known;
+  bool target_reads;
+  bool copied_meanwhile;
+  bool restored;
+  std::chrono::milliseconds waited_after_keys;
+};
+
+class ClipboardGiveBackTest : public PasteCommands, public ::testing::WithParamInterface<GiveBack> {};
+
+TEST_P(ClipboardGiveBackTest, PreviousClipboardComesBack) {
+  const GiveBack& c = GetParam();
+  const ClipboardSnapshot previous{{"image/png", std::string("\x89PNG\0", 5)}, {kText, "mine"}};
+  t.clipboard.put_from_elsewhere(previous);
+  t.store()->set("restoreClipboardAfterPaste", true);
+  t.clipboard.reads_known = c.reads_known;
+  t.keyboard.on_send = [&](Key key, KeyDirection) {
+    if (key != Key::V) return;
+    EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "result"}})) << "the paste reads the result";
+    if (c.target_reads) ++t.clipboard.reads;
+    if (c.copied_meanwhile) t.clipboard.put_from_elsewhere({{kText, "newer copy"}});
+  };
+
+  EXPECT_EQ(call("paste_text", {{"text", "result"}}), json({{"success", true}}));
+
+  const ClipboardSnapshot expected =
+      c.restored ? previous : ClipboardSnapshot{{kText, c.copied_meanwhile ? "newer copy" : "result"}};
+  EXPECT_EQ(t.clipboard.contents(), expected);
+  EXPECT_EQ(pace.elapsed(), 300ms + c.waited_after_keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClipboardGiveBackTest,
+    ::testing::Values(GiveBack{"target_reads", true, true, false, true, kPasteReadGrace},
+                      GiveBack{"nothing_reads", true, false, false, true, 0ms},
+                      GiveBack{"platform_cannot_tell", false, false, false, true, kPasteReadLimit},
+                      GiveBack{"newer_copy_is_kept", true, true, true, false, kPasteReadGrace}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PasteCommands, ClipboardStaysWithTheResultWhenTheSwitchIsOff) {
+  t.clipboard.put_from_elsewhere({{kText, "mine"}});
+  call("paste_html", {{"html", "<b>r</b>"}, {"text", "r"}});
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{"text/html", "<b>r</b>"}, {kText, "r"}}));
+  EXPECT_EQ(t.clipboard.restores, 0);
+}
+
 TEST_F(PasteCommands, ClipboardFailuresStillAnswerSuccess) {
   t.clipboard.writes_fail = true;
   EXPECT_EQ(call("paste_text", {{"text", "x"}}), json({{"success", true}}));

@@ -31,6 +31,7 @@ const json kDefaults = {
     {"customThemeColor", ""},
     {"customHeaderColor", ""},
     {"stickyTooltip", false},
+    {"restoreClipboardAfterPaste", false},
     {"tooltipWidth", 400},
     {"tooltipHeight", 600},
 };

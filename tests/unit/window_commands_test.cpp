@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "test_app.h"
+#include "window_rules.h"
 
 namespace wordloom {
 namespace {
@@ -11,40 +12,48 @@ namespace {
 using nlohmann::json;
 using testing::TestApp;
 
-std::vector<fake::EmittedEvent> events_after(TestApp& t, std::chrono::milliseconds wait) {
-  std::this_thread::sleep_for(wait);
+std::vector<fake::EmittedEvent> emitted(TestApp& t) {
   std::lock_guard lock(t.windows.mutex);
   return t.windows.events;
 }
 
-TEST(OpenSettings, WithTabAnswersAtOnceAndNavigatesAbout300msLater) {
+// The tab request reaches a settings page whether it listens already or only starts to later, and
+// exactly once.
+TEST(OpenSettings, TabReachesAListeningPageAtOnce) {
   TestApp t;
-  auto started = std::chrono::steady_clock::now();
+  t.windows.listened_events = {"navigate-to-tab"};
   EXPECT_EQ(t.call("open_settings", {{"tab", "prompts"}}), nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200))
-      << "answers before the delay";
   EXPECT_TRUE(t.windows.is_visible(kSettingsLabel));
-  EXPECT_TRUE(events_after(t, std::chrono::milliseconds(100)).empty()) << "not before the delay";
-  auto events = events_after(t, std::chrono::milliseconds(400));
+  auto events = emitted(t);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].event, "navigate-to-tab");
   EXPECT_EQ(events[0].payload, "prompts");
+  deliver_pending_settings_tab(t.app);
+  EXPECT_EQ(emitted(t).size(), 1u) << "a tab that reached its page is not sent again";
 }
 
-TEST(OpenSettings, WithoutTabOnlyShowsTheWindow) {
+TEST(OpenSettings, TabWaitsForAPageThatIsNotListeningYet) {
+  TestApp t;
+  t.call("open_settings", {{"tab", "prompts"}});
+  ASSERT_EQ(emitted(t).size(), 1u) << "sent for a page that may listen";
+  deliver_pending_settings_tab(t.app);  // the new page starts listening, however late
+  auto events = emitted(t);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].payload, "prompts");
+  deliver_pending_settings_tab(t.app);
+  EXPECT_EQ(emitted(t).size(), 2u) << "taken once";
+}
+
+TEST(OpenSettings, WithoutTabShowsTheWindowAndDropsAnOlderRequest) {
   for (const json& arguments : {json::object(), json{{"tab", nullptr}}}) {
     TestApp t;
+    t.call("open_settings", {{"tab", "prompts"}});
+    t.call("close_settings_window");  // closed before its page listened
     t.call("open_settings", arguments);
     EXPECT_TRUE(t.windows.is_visible(kSettingsLabel));
-    EXPECT_TRUE(events_after(t, std::chrono::milliseconds(450)).empty()) << arguments;
+    deliver_pending_settings_tab(t.app);
+    EXPECT_EQ(emitted(t).size(), 1u) << arguments;
   }
-}
-
-TEST(OpenSettings, NoEventWhenTheWindowWasClosedMeanwhile) {
-  TestApp t;
-  t.call("open_settings", {{"tab", "general"}});
-  t.call("close_settings_window");
-  EXPECT_TRUE(events_after(t, std::chrono::milliseconds(450)).empty());
 }
 
 TEST(WindowCommands, AnswerNullAlsoWithoutTheirWindow) {

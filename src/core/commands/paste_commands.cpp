@@ -1,9 +1,12 @@
 // The result view's clipboard commands: paste as text, HTML or formatted text, copy, and
 // whether pasting is possible.
 
+#include <functional>
+
 #include "commands/registry.h"
 #include "flows/paste_engine.h"
 #include "pcre_regex.h"
+#include "settings_model.h"
 
 namespace wordloom {
 
@@ -22,7 +25,16 @@ bool rewrites_markdown_links(const std::string& mode) {
   return mode == "markdown" || mode == "auto";
 }
 
-json pasted() {
+// Puts the result on the clipboard with `write` (which offers `plain_text` among its formats) and
+// types the paste. With "restoreClipboardAfterPaste" on, the user's clipboard is read first and
+// comes back once the target has read the paste.
+json paste_result(AppContext& app, Pace& pace, const std::string& plain_text,
+                  const std::function<bool()>& write) {
+  std::optional<ClipboardGiveBack> give_back;
+  if (auto store = app.settings_store(); store && stored_switch(*store, "restoreClipboardAfterPaste"))
+    give_back = ClipboardGiveBack{app.clipboard.snapshot(), plain_text};
+  write();
+  do_paste(app, pace, give_back);
   return {{"success", true}};
 }
 
@@ -32,10 +44,9 @@ void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace) {
   table.add({"paste_text", {args::string("text")}, [&app, &pace](const CommandArgs& a) -> json {
                const std::string text = a.string("text");
                app.log.write("paste_text: text_len=" + std::to_string(text.size()));
-               app.clipboard.write_text(text);
-               do_paste(app, pace);
+               json answer = paste_result(app, pace, text, [&] { return app.clipboard.write_text(text); });
                app.log.write("paste_text: DONE");
-               return pasted();
+               return answer;
              }});
   table.add({"paste_html",
              {args::string("html"), args::string("text")},
@@ -44,10 +55,10 @@ void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace) {
                const std::string text = a.string("text");
                app.log.write("paste_html: html_len=" + std::to_string(html.size()) +
                              " text_len=" + std::to_string(text.size()));
-               app.clipboard.write_html(html, text);
-               do_paste(app, pace);
+               json answer =
+                   paste_result(app, pace, text, [&] { return app.clipboard.write_html(html, text); });
                app.log.write("paste_html: DONE");
-               return pasted();
+               return answer;
              }});
   table.add({"paste_formatted_text",
              {args::string("text"), args::string("formattingMode")},
@@ -57,10 +68,9 @@ void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace) {
                app.log.write("paste_formatted_text: text_len=" + std::to_string(text.size()) +
                              " mode=" + mode);
                if (rewrites_markdown_links(mode)) text = rewrite_markdown_links(text);
-               app.clipboard.write_text(text);
-               do_paste(app, pace);
+               json answer = paste_result(app, pace, text, [&] { return app.clipboard.write_text(text); });
                app.log.write("paste_formatted_text: DONE");
-               return pasted();
+               return answer;
              }});
   table.add({"copy_to_clipboard", {args::string("text")}, [&app](const CommandArgs& a) -> json {
                app.clipboard.write_text(a.string("text"));

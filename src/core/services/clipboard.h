@@ -1,6 +1,8 @@
 #pragma once
 // The system clipboard. Callable from any thread; never blocks the UI loop.
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +26,14 @@ class Clipboard {
   virtual ClipboardSnapshot snapshot() = 0;
   // Offers the snapshot's formats again; an empty snapshot leaves the clipboard empty.
   virtual bool restore(const ClipboardSnapshot& snapshot) = 0;
+
+  // How many times another program has read what this process offers (a paste reading the
+  // result), or nothing where the platform cannot tell.
+  virtual std::optional<std::uint64_t> reads_served() { return std::nullopt; }
+  // Waits, up to `limit`, until reads_served() is past `count`; false at the limit.
+  virtual bool wait_for_read_after(std::uint64_t /*count*/, std::chrono::milliseconds /*limit*/) {
+    return false;
+  }
 };
 
 }  // namespace wordloom

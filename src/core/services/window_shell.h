@@ -13,6 +13,8 @@ namespace wordloom {
 
 inline constexpr std::string_view kFloatingLabel = "floating";
 inline constexpr std::string_view kSettingsLabel = "settings";
+// The event that tells the settings page which tab to show (the payload: the tab id).
+inline constexpr std::string_view kNavigateToTabEvent = "navigate-to-tab";
 
 struct Point {
   int x = 0;
@@ -56,8 +58,9 @@ class WindowShell {
   virtual std::optional<Size> inner_size(std::string_view label) = 0;
   virtual void set_position(std::string_view label, Point top_left) = 0;
 
-  // Delivers an event to every page; failures are ignored.
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Delivers an event to every page; failures are ignored. True when a page that listens for
+  // `event` was there to receive it.
+  virtual bool emit(std::string_view event, const nlohmann::json& payload) = 0;
 };
 
 }  // namespace wordloom

@@ -2,6 +2,7 @@
 
 #include "commands/update_check.h"
 #include "flows/hotkey_flow.h"
+#include "hotkey.h"
 #include "settings_model.h"
 #include "window_rules.h"
 
@@ -17,8 +18,24 @@ bool AppShell::start(std::string* error) {
     return false;
   }
   auto store = app.settings_store();
-  app.shortcut.replace(startup_hotkey(store.get()));  // a failure leaves Wordloom without a hotkey
+  const std::string stored = startup_hotkey(store.get());
+  const ShortcutResult registered = app.shortcut.replace(stored);  // a failure leaves no hotkey
+  const HotkeyParse parsed = parse_hotkey(rewrite_hotkey_text(stored));
+  if (registered.ok && parsed.hotkey) {
+    hotkey_shown_ = hotkey_text(*parsed.hotkey);
+    start_message_ = "Wordloom is running; press " + hotkey_shown_ +
+                     " with text selected in any application. Launch Wordloom again for its settings.";
+  } else {
+    start_message_ = "Wordloom is running without a hotkey (" +
+                     (registered.ok ? parsed.error : registered.error) +
+                     "); launch Wordloom again for its settings to choose one.";
+  }
   return true;
+}
+
+std::string AppShell::no_tray_notice() const {
+  const std::string use = hotkey_shown_.empty() ? "" : "Select text and press " + hotkey_shown_ + ". ";
+  return use + "This desktop shows no tray icon: launch Wordloom again to open its settings.";
 }
 
 void AppShell::on_tray_action(TrayAction action) {
@@ -28,7 +45,7 @@ void AppShell::on_tray_action(TrayAction action) {
       app.tasks.post([&app] { trigger_process_selected_text(app); });
       break;
     case TrayAction::OpenSettings:
-      app.windows.show_settings_window();
+      open_settings_window(app);
       break;
     case TrayAction::CheckForUpdates:
       tray_update_check(app);
@@ -40,7 +57,7 @@ void AppShell::on_tray_action(TrayAction action) {
 }
 
 void AppShell::on_second_launch() {
-  core_.app.windows.show_settings_window();
+  open_settings_window(core_.app);
 }
 
 void AppShell::on_floating_focus_lost() {
@@ -48,6 +65,7 @@ void AppShell::on_floating_focus_lost() {
 }
 
 bool AppShell::on_page_listening(std::string_view label, std::string_view event) {
+  if (label == kSettingsLabel && event == kNavigateToTabEvent) deliver_pending_settings_tab(core_.app);
   if (floating_ready_ || label != kFloatingLabel || event != "show-floating") return false;
   floating_ready_ = true;
   return true;

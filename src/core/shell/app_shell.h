@@ -33,10 +33,20 @@ class AppShell {
   // floating page is first ready to show a capture (the application stops being busy then).
   bool on_page_listening(std::string_view label, std::string_view event);
 
+  // After start: one line for the terminal that says Wordloom runs and how to use it (the hotkey
+  // as registered, or why there is none).
+  const std::string& start_message() const { return start_message_; }
+
+  // Shown once at start where the desktop has no tray to show Wordloom's icon in.
+  static constexpr const char* kNoTrayTitle = "Wordloom is running";
+  std::string no_tray_notice() const;
+
  private:
   AppCore& core_;
   std::function<void()> quit_;
   bool floating_ready_ = false;
+  std::string hotkey_shown_;  // the registered hotkey as the user reads it, empty without one
+  std::string start_message_;
 };
 
 }  // namespace wordloom::shell

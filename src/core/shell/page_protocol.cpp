@@ -162,14 +162,20 @@ void PageProtocol::finish_call(PageId page, std::uint64_t request_id, const Page
     found->second.calls.erase(running);
 }
 
-void PageProtocol::emit(std::string_view event, const json& payload) {
+bool PageProtocol::emit(std::string_view event, const json& payload) {
   const std::string script = event_script(event, payload);
   std::vector<PageId> open;
+  bool listened = false;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [page, state] : pages_) open.push_back(page);
+    for (const auto& [page, state] : pages_) {
+      open.push_back(page);
+      auto listeners = state.listeners.find(event);
+      listened = listened || (listeners != state.listeners.end() && !listeners->second.empty());
+    }
   }
   for (PageId page : open) host_.run_script(page, script);
+  return listened;
 }
 
 std::size_t PageProtocol::listener_count(std::string_view event) const {

@@ -57,8 +57,8 @@ class PageProtocol {
   // One message from `page`; `reply` answers it (at once, or when the command finishes).
   void on_message(PageId page, const nlohmann::json& message, PageReply reply);
 
-  // Delivers an event to every open page. Any thread.
-  void emit(std::string_view event, const nlohmann::json& payload);
+  // Delivers an event to every open page. Any thread. True when one of them listens for it.
+  bool emit(std::string_view event, const nlohmann::json& payload);
 
   // Listeners the pages hold, for diagnostics and tests.
   std::size_t listener_count(std::string_view event) const;

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,10 @@ class Windows final : public WindowShell {
   void set_position(std::string_view label, Point p) override {
     record("set_position", label, [p](Window& w) { w.position = p; });
   }
-  void emit(std::string_view event, const nlohmann::json& payload) override {
+  bool emit(std::string_view event, const nlohmann::json& payload) override {
     std::lock_guard lock(mutex);
     events.push_back({std::string(event), payload});
+    return listened_events.contains(std::string(event));
   }
 
   struct Window {
@@ -109,6 +111,7 @@ class Windows final : public WindowShell {
   std::vector<Window> windows;
   std::vector<std::string> calls;
   std::vector<EmittedEvent> events;
+  std::set<std::string> listened_events;  // events a page listens for: emit answers true
   std::optional<Point> cursor;
   std::optional<Rect> monitor;
   std::optional<Size> size;
@@ -177,6 +180,14 @@ class Clipboard final : public wordloom::Clipboard {
     formats = snapshot;
     return true;
   }
+  std::optional<std::uint64_t> reads_served() override {
+    std::lock_guard lock(mutex);
+    return reads_known ? std::optional<std::uint64_t>(reads) : std::nullopt;
+  }
+  bool wait_for_read_after(std::uint64_t count, std::chrono::milliseconds) override {
+    std::lock_guard lock(mutex);
+    return reads > count;
+  }
   // Another program taking the clipboard (no write is recorded).
   void put_from_elsewhere(ClipboardSnapshot contents) {
     std::lock_guard lock(mutex);
@@ -191,6 +202,8 @@ class Clipboard final : public wordloom::Clipboard {
   std::vector<std::string> writes;  // texts given to write_text / write_html
   int restores = 0;
   bool writes_fail = false;           // the clipboard cannot be taken
+  bool reads_known = true;            // false: a platform that cannot tell when a paste read it
+  std::uint64_t reads = 0;            // reads of the offered contents by other programs
   std::function<void()> before_read;  // e.g. another program copying at a given moment
 };
 

@@ -23,7 +23,7 @@ class HeadlessWindows final : public WindowShell {
   std::optional<Rect> current_monitor(std::string_view) override { return std::nullopt; }
   std::optional<Size> inner_size(std::string_view) override { return std::nullopt; }
   void set_position(std::string_view, Point) override {}
-  void emit(std::string_view, const nlohmann::json&) override {}
+  bool emit(std::string_view, const nlohmann::json&) override { return false; }
 };
 
 class HeadlessShortcut final : public Shortcut {

@@ -285,8 +285,8 @@ void Win32Windows::set_position(std::string_view label, Point top_left) {
   });
 }
 
-void Win32Windows::emit(std::string_view event, const nlohmann::json& payload) {
-  host_.emit(event, payload);
+bool Win32Windows::emit(std::string_view event, const nlohmann::json& payload) {
+  return host_.emit(event, payload);
 }
 
 }  // namespace wordloom::windows

@@ -15,6 +15,7 @@
 #include "app/desktop.h"
 #include "app_core.h"
 #include "build_config.h"
+#include "desktop_notice.h"
 #include "linux/linux_platform.h"
 #include "main_thread.h"
 #include "shell/app_shell.h"
@@ -132,6 +133,10 @@ void start_up(GApplication* application, gpointer data) {
     fatal(e.what());
   }
   if (std::string error; !d.shell.start(&error)) fatal(error);
+  std::printf("%s\n", d.shell.start_message().c_str());
+  std::fflush(stdout);
+  if (!options.automation && !tray_host_found())
+    show_desktop_notification(shell::AppShell::kNoTrayTitle, d.shell.no_tray_notice());
 
   // Wordloom lives in the tray: no window keeps it running, only Quit ends it.
   g_application_hold(application);

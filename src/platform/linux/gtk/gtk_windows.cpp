@@ -323,8 +323,8 @@ void GtkWindows::set_position(std::string_view label, Point top_left) {
   });
 }
 
-void GtkWindows::emit(std::string_view event, const nlohmann::json& payload) {
-  bridge_.emit(event, payload);
+bool GtkWindows::emit(std::string_view event, const nlohmann::json& payload) {
+  return bridge_.emit(event, payload);
 }
 
 }  // namespace wordloom::gtk

@@ -34,7 +34,7 @@ class GtkWindows final : public WindowShell {
   std::optional<Rect> current_monitor(std::string_view label) override;
   std::optional<Size> inner_size(std::string_view label) override;
   void set_position(std::string_view label, Point top_left) override;
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  bool emit(std::string_view event, const nlohmann::json& payload) override;
 
   // Main thread only (tests, automation).
   GtkWidget* window(std::string_view label) const;

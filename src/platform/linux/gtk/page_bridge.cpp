@@ -99,8 +99,8 @@ void PageBridge::run_script(shell::PageId page, const std::string& script) {
   });
 }
 
-void PageBridge::emit(std::string_view event, const json& payload) {
-  if (protocol_) protocol_->emit(event, payload);
+bool PageBridge::emit(std::string_view event, const json& payload) {
+  return protocol_ && protocol_->emit(event, payload);
 }
 
 std::size_t PageBridge::listener_count(std::string_view event) const {

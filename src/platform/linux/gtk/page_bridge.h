@@ -35,7 +35,7 @@ class PageBridge final : public shell::PageHost {
   void attach(WebKitWebView* view, WebKitUserContentManager* manager);
 
   // Delivers an event to every live page. Any thread; returns at once.
-  void emit(std::string_view event, const nlohmann::json& payload);
+  bool emit(std::string_view event, const nlohmann::json& payload);
 
   // Listeners the pages hold, for diagnostics and tests.
   std::size_t listener_count(std::string_view event) const;

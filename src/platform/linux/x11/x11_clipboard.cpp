@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
@@ -148,6 +149,16 @@ class X11Clipboard final : public Clipboard {
 
   ClipboardSnapshot snapshot() override {
     return run<ClipboardSnapshot>([this] { return snapshot_now(); }).value_or(ClipboardSnapshot{});
+  }
+
+  std::optional<std::uint64_t> reads_served() override {
+    std::lock_guard lock(reads_mutex_);
+    return reads_;
+  }
+
+  bool wait_for_read_after(std::uint64_t count, std::chrono::milliseconds limit) override {
+    std::unique_lock lock(reads_mutex_);
+    return read_cv_.wait_for(lock, limit, [&] { return reads_ > count; });
   }
 
   bool restore(const ClipboardSnapshot& snapshot) override {
@@ -290,6 +301,7 @@ class X11Clipboard final : public Clipboard {
                         reinterpret_cast<const unsigned char*>(&time), 1);
         reply.property = property;
       } else if (const Format* format = find_offered(request.target)) {
+        count_read();
         if (format->data->size() > chunk_bytes_)
           start_transfer(request.requestor, property, *format);
         else
@@ -301,6 +313,15 @@ class X11Clipboard final : public Clipboard {
     }
     XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XFlush(display_);
+  }
+
+  // A program asked for the data itself (not only which formats there are): a paste reading it.
+  void count_read() {
+    {
+      std::lock_guard lock(reads_mutex_);
+      ++reads_;
+    }
+    read_cv_.notify_all();
   }
 
   const Format* find_offered(Atom target) const {
@@ -574,6 +595,11 @@ class X11Clipboard final : public Clipboard {
   Window cache_owner_ = None;
   unsigned long cache_generation_ = 0;
   std::map<Atom, std::optional<x11::Property>> cache_;
+
+  // Reads served, for any thread.
+  std::mutex reads_mutex_;
+  std::condition_variable read_cv_;
+  std::uint64_t reads_ = 0;
 
   int wake_fd_ = -1;
   std::mutex jobs_mutex_;

@@ -420,8 +420,8 @@ void WebView2Host::serve(const CommandTable& commands) {
   });
 }
 
-void WebView2Host::emit(std::string_view event, const json& payload) {
-  if (protocol_) protocol_->emit(event, payload);
+bool WebView2Host::emit(std::string_view event, const json& payload) {
+  return protocol_ && protocol_->emit(event, payload);
 }
 
 std::size_t WebView2Host::listener_count(std::string_view event) const {

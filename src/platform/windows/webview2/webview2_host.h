@@ -89,7 +89,7 @@ class WebView2Host final : public shell::PageHost {
   void serve(const CommandTable& commands);
 
   // Delivers an event to every open page. Any thread; returns at once.
-  void emit(std::string_view event, const nlohmann::json& payload);
+  bool emit(std::string_view event, const nlohmann::json& payload);
   // Listeners the pages hold, for diagnostics and tests.
   std::size_t listener_count(std::string_view event) const;
   // Told (on the UI thread) whenever the page of `label` starts listening for an event: a page
