@@ -87,17 +87,17 @@ describe("ActionGrid", () => {
     renderGrid({ favoriteActions: [] });
     const toggle = screen.getByRole("button", { name: "Favorites only" });
     expect(toggle).toBeDisabled();
-    expect(toggle).toHaveAttribute("title", "No favorites yet");
+    expect(toggle).toHaveAttribute("data-tooltip", "No favorites yet");
   });
 
   it("switches to favourites only and back, with its tooltips", async () => {
     const { user } = renderGrid({ favoriteActions: ["rewrite"] });
     const toggle = screen.getByRole("button", { name: "Favorites only" });
-    expect(toggle).toHaveAttribute("title", "Show favorites only");
+    expect(toggle).toHaveAttribute("data-tooltip", "Show favorites only");
     expect(toggle).toHaveTextContent("☆");
 
     await user.click(toggle);
-    expect(toggle).toHaveAttribute("title", "Show all");
+    expect(toggle).toHaveAttribute("data-tooltip", "Show all");
     expect(toggle).toHaveTextContent("★");
     expect(tileLabels()).toEqual(["Rewrite"]);
 
@@ -114,6 +114,14 @@ describe("ActionGrid", () => {
     if (filter === null) await user.click(screen.getByRole("button", { name: "Favorites only" }));
     else if (filter) await user.type(screen.getByPlaceholderText("Search actions..."), filter);
     expect(screen.getByText(message)).toBeInTheDocument();
+  });
+
+  it.each([
+    ["tiles", {}],
+    ["no tiles", { builtInActions: [], customPrompts: [] }],
+  ])("tells how to open the command palette, with %s", (_name, props) => {
+    renderGrid(props);
+    expect(screen.getByText(/for all commands/)).toHaveTextContent(/^Press \/ for all commands$/);
   });
 
   it("tints chips with the accent colour", () => {

@@ -2,6 +2,7 @@ import type { CSSProperties } from "preact";
 import { useState } from "preact/hooks";
 import { type ActionRecord, actionIcon, favoritesSwitchEnabled, gridList } from "../lib/actions";
 import { accentTileColours, isHexColour } from "../lib/theme";
+import { tooltip } from "./Tooltip";
 
 export interface ActionGridProps {
   /** The offered built-in actions, in catalogue order. */
@@ -95,7 +96,7 @@ export function ActionGrid({
             <button
               type="button"
               aria-label="Clear filter"
-              title="Clear"
+              {...tooltip("Clear")}
               onClick={() => setFilter("")}
               class={`absolute top-1/2 right-1.5 -translate-y-1/2 rounded px-1 text-[11px] ${
                 isDark ? "text-gray-400 hover:text-gray-200" : "text-gray-400 hover:text-gray-700"
@@ -109,7 +110,7 @@ export function ActionGrid({
           type="button"
           aria-label="Favorites only"
           aria-pressed={favoritesOnly && switchEnabled}
-          title={switchTitle}
+          {...tooltip(switchTitle)}
           disabled={!switchEnabled}
           onClick={() => setFavoritesOnly((on) => !on)}
           class={`flex h-7 w-7 shrink-0 items-center justify-center rounded-lg border text-sm disabled:cursor-not-allowed disabled:opacity-40 ${
@@ -148,7 +149,25 @@ export function ActionGrid({
           )}
         </>
       )}
+      <PaletteHint isDark={isDark} />
     </div>
+  );
+}
+
+/** The one word about the command palette, which is otherwise found by chance. */
+function PaletteHint({ isDark }: { isDark: boolean }) {
+  return (
+    <p class={`mt-0.5 text-center text-[10px] ${isDark ? "text-gray-500" : "text-gray-400"}`}>
+      Press{" "}
+      <kbd
+        class={`rounded border px-1 font-mono ${
+          isDark ? "border-gray-600 bg-gray-700/60" : "border-gray-200 bg-gray-50"
+        }`}
+      >
+        /
+      </kbd>{" "}
+      for all commands
+    </p>
   );
 }
 
@@ -225,7 +244,7 @@ function ActionTile({
       <button
         type="button"
         aria-label={isFavorite ? "Remove from favorites" : "Add to favorites"}
-        title={isFavorite ? "Remove from favorites" : "Add to favorites"}
+        {...tooltip(isFavorite ? "Remove from favorites" : "Add to favorites")}
         onClick={(event) => {
           event.stopPropagation();
           onToggleFavorite(action.id);

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { type ActionRecord, actionIcon, type PaletteKind } from "../lib/actions";
+import { countOf } from "../lib/counting";
 
 export interface CommandPaletteProps {
   /** The offered built-in actions, in catalogue order. */
@@ -32,7 +33,7 @@ export function matchesSubsequence(label: string, query: string): boolean {
 
 /** "1 action available", "0 actions available". */
 export function availableCount(count: number): string {
-  return `${count} action${count === 1 ? "" : "s"} available`;
+  return `${countOf(count, "action")} available`;
 }
 
 /** A keyboard-driven picker over the offered actions. */

@@ -119,9 +119,9 @@ describe("HistoryPanel", () => {
     const { user } = renderPanel([item("1"), item("2", { isFavorite: true })]);
     await screen.findByText("output 1");
     const toggle = screen.getByRole("button", { name: "Favorites only" });
-    expect(toggle).toHaveAttribute("title", "Show favorites");
+    expect(toggle).toHaveAttribute("data-tooltip", "Show favorites");
     await user.click(toggle);
-    expect(toggle).toHaveAttribute("title", "Show all");
+    expect(toggle).toHaveAttribute("data-tooltip", "Show all");
     expect(screen.queryByText("output 1")).not.toBeInTheDocument();
     expect(screen.getByText("output 2")).toBeInTheDocument();
   });

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { bridge } from "../bridge";
 import type { HistoryItem } from "../lib/types";
+import { tooltip } from "./Tooltip";
 
 export interface HistoryPanelProps {
   /** Called with the output text of the chosen entry. */
@@ -114,7 +115,7 @@ export function HistoryPanel({ onSelectOutput, onClose, isDark }: HistoryPanelPr
           type="button"
           aria-label="Favorites only"
           aria-pressed={favoritesOnly}
-          title={favoritesOnly ? "Show all" : "Show favorites"}
+          {...tooltip(favoritesOnly ? "Show all" : "Show favorites")}
           onClick={() => setFavoritesOnly((on) => !on)}
           class={`rounded-md border px-1.5 py-0.5 text-[11px] transition-colors ${
             favoritesOnly
@@ -178,7 +179,7 @@ export function HistoryPanel({ onSelectOutput, onClose, isDark }: HistoryPanelPr
                   <button
                     type="button"
                     aria-label={item.isFavorite ? "Remove from favorites" : "Add to favorites"}
-                    title={item.isFavorite ? "Remove from favorites" : "Add to favorites"}
+                    {...tooltip(item.isFavorite ? "Remove from favorites" : "Add to favorites")}
                     onClick={(event) => {
                       event.stopPropagation();
                       void toggleFavorite(item.id);

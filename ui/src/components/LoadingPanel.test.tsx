@@ -15,6 +15,7 @@ describe("LoadingPanel", () => {
         "clearInterval",
         "requestAnimationFrame",
         "cancelAnimationFrame",
+        "Date",
       ],
     });
   });
@@ -72,7 +73,29 @@ describe("LoadingPanel", () => {
     advance(10_000);
     expect(bar).toHaveAttribute("aria-valuenow", "92");
     expect(bar.firstElementChild).toHaveStyle({ width: "92%" });
-    expect(vi.getTimerCount()).toBe(1); // only the message rotation is left
+    expect(vi.getTimerCount()).toBe(2); // only the message rotation and the clock are left
+  });
+
+  it("shows the seconds waited from the fifth on, each second anew", () => {
+    render(<LoadingPanel />);
+    advance(4999);
+    expect(screen.queryByRole("timer")).not.toBeInTheDocument();
+    advance(1);
+    expect(screen.getByRole("timer")).toHaveTextContent(/^5 s$/);
+    advance(999);
+    expect(screen.getByRole("timer")).toHaveTextContent(/^5 s$/);
+    advance(1);
+    expect(screen.getByRole("timer")).toHaveTextContent(/^6 s$/);
+    advance(6000);
+    expect(screen.getByRole("timer")).toHaveTextContent(/^12 s$/);
+  });
+
+  it("counts by the clock, so late ticks do not slow it down", () => {
+    render(<LoadingPanel />);
+    // The clock moves on while no timer runs, as when the page was busy.
+    vi.setSystemTime(Date.now() + 20_000);
+    advance(1000);
+    expect(screen.getByRole("timer")).toHaveTextContent(/^21 s$/);
   });
 
   it("stops every timer and frame when it goes away", () => {

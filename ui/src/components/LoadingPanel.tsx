@@ -32,6 +32,8 @@ export const LOADING_MESSAGES: readonly string[] = [
 export const MESSAGE_INTERVAL_MS = 2800;
 export const MESSAGE_FADE_MS = 220;
 export const PROGRESS_CAP = 92;
+/** A wait this long or longer shows its seconds, so a slow provider does not look stuck. */
+export const ELAPSED_SHOWN_FROM_S = 5;
 
 /** One animation frame's growth of the progress bar: fast, then slower, never done. */
 export function nextProgress(value: number): number {
@@ -52,6 +54,7 @@ export function LoadingPanel() {
   );
   const [messageVisible, setMessageVisible] = useState(true);
   const [progress, setProgress] = useState(0);
+  const [elapsedSeconds, setElapsedSeconds] = useState(0);
 
   useEffect(() => {
     let fadeTimer: ReturnType<typeof setTimeout> | undefined;
@@ -66,6 +69,15 @@ export function LoadingPanel() {
       clearInterval(rotation);
       clearTimeout(fadeTimer);
     };
+  }, []);
+
+  // Read off the clock rather than counted in ticks, which a busy page can delay.
+  useEffect(() => {
+    const start = Date.now();
+    const clock = setInterval(() => {
+      setElapsedSeconds(Math.floor((Date.now() - start) / 1000));
+    }, 1000);
+    return () => clearInterval(clock);
   }, []);
 
   useEffect(() => {
@@ -100,17 +112,27 @@ export function LoadingPanel() {
       >
         {LOADING_MESSAGES[messageIndex]}
       </p>
-      <div
-        role="progressbar"
-        aria-valuemin={0}
-        aria-valuemax={100}
-        aria-valuenow={Math.round(progress)}
-        class="h-1 w-36 overflow-hidden rounded-full bg-gray-100"
-      >
+      <div class="flex flex-col items-center gap-1.5">
         <div
-          class="h-full rounded-full bg-gradient-to-r from-[#8b5cf6] to-[#7c3aed] transition-[width] duration-[80ms] ease-linear"
-          style={{ width: `${progress}%` }}
-        />
+          role="progressbar"
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={Math.round(progress)}
+          class="h-1 w-36 overflow-hidden rounded-full bg-gray-100"
+        >
+          <div
+            class="h-full rounded-full bg-gradient-to-r from-[#8b5cf6] to-[#7c3aed] transition-[width] duration-[80ms] ease-linear"
+            style={{ width: `${progress}%` }}
+          />
+        </div>
+        {/* The line is kept free from the start, so the seconds do not push the panel up. */}
+        <div class="h-4">
+          {elapsedSeconds >= ELAPSED_SHOWN_FROM_S && (
+            <p role="timer" class="text-[11px] text-gray-400 tabular-nums">
+              {`${elapsedSeconds} s`}
+            </p>
+          )}
+        </div>
       </div>
     </div>
   );

@@ -7,15 +7,20 @@ const DOTS: ReadonlyArray<readonly [number, number]> = [
   [10, 2],
 ];
 
-/** A hint in the bottom-right corner that the window edges can be dragged. */
+/**
+ * A hint that the window edges can be dragged. It takes its place in the
+ * layout like any element (the caller puts it in a corner with room of its
+ * own), so it never lies over a button.
+ */
 export function ResizeGrip() {
   return (
     <svg
       aria-hidden="true"
+      data-resize-grip=""
       width="12"
       height="12"
       viewBox="0 0 12 12"
-      class="pointer-events-none fixed right-2 bottom-2 z-[9999] opacity-20 select-none"
+      class="pointer-events-none block shrink-0 opacity-20 select-none"
     >
       {DOTS.map(([cx, cy]) => (
         <circle key={`${cx}-${cy}`} cx={cx} cy={cy} r="1" fill="currentColor" />

@@ -70,7 +70,7 @@ describe("ResultPanel", () => {
   it("disables only Paste where it cannot paste, with a tooltip", () => {
     renderPanel({ isPasteable: false });
     expect(pasteButton()).toBeDisabled();
-    expect(pasteButton()).toHaveAttribute("title", "Cannot paste in this location");
+    expect(pasteButton()).toHaveAttribute("data-tooltip", "Cannot paste in this location");
     expect(copyButton()).toBeEnabled();
   });
 
@@ -87,6 +87,16 @@ describe("ResultPanel", () => {
     expect(api.copyToClipboard).toHaveBeenCalledWith("Mine");
     advance(5000);
     expect(screen.getByText("✏️ Edited")).toBeInTheDocument();
+  });
+
+  it("gives the Edited badge a row of its own under the box, off the text", async () => {
+    const { user } = renderPanel();
+    const box = screen.getByRole("textbox", { name: "Result" });
+    await user.type(box, "!");
+    const badge = screen.getByText("✏️ Edited");
+    expect(badge).not.toHaveClass("absolute");
+    expect(box.parentElement).not.toContainElement(badge);
+    expect(box.compareDocumentPosition(badge) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
   });
 
   it("goes back with ←", async () => {

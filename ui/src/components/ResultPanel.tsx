@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../bridge";
+import { tooltip } from "./Tooltip";
 
 export interface ResultPanelProps {
   /** The result to show; the panel edits its own copy. */
@@ -64,7 +65,7 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable }: ResultPan
 
   return (
     <div class="flex h-full min-h-0 flex-col gap-2">
-      <div class="relative min-h-0 flex-1">
+      <div class="min-h-0 flex-1">
         <textarea
           value={text}
           placeholder="AI result will appear here..."
@@ -75,12 +76,15 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable }: ResultPan
           }}
           class="h-full min-h-32 w-full resize-none rounded-lg border border-gray-200 bg-gradient-to-br from-gray-50 to-gray-100 p-3 text-sm text-gray-800 outline-none focus:ring-2 focus:ring-violet-500/40"
         />
-        {edited && (
-          <span class="absolute top-1.5 right-2 rounded-full bg-violet-100 px-2 py-0.5 text-[10px] font-semibold text-violet-700">
+      </div>
+      {/* Its own row under the box: over the box it would hide a line of the text. */}
+      {edited && (
+        <p class="flex justify-end">
+          <span class="rounded-full bg-violet-100 px-2 py-0.5 text-[10px] font-semibold text-violet-700">
             ✏️ Edited
           </span>
-        )}
-      </div>
+        </p>
+      )}
       <div class="flex gap-1.5">
         <button
           type="button"
@@ -98,7 +102,7 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable }: ResultPan
           type="button"
           onClick={paste}
           disabled={blank || pastePhase !== "idle" || !isPasteable}
-          title={isPasteable ? undefined : "Cannot paste in this location"}
+          {...tooltip(isPasteable ? undefined : "Cannot paste in this location")}
           class={`${buttonBase} flex-1 ${
             pastePhase === "pasted"
               ? "bg-green-100 text-green-700"
@@ -117,7 +121,7 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable }: ResultPan
           type="button"
           onClick={onBack}
           aria-label="Back"
-          title="Back"
+          {...tooltip("Back")}
           class={`${buttonBase} border border-gray-200 bg-white text-gray-600 hover:bg-gray-50`}
         >
           ←

@@ -48,7 +48,12 @@ describe("SearchPanel", () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
   });
 
-  function renderPanel(query: string, overrides: Partial<ElectronAPI> = {}, accent?: string) {
+  function renderPanel(
+    query: string,
+    overrides: Partial<ElectronAPI> = {},
+    accent?: string,
+    offered: readonly SearchEngine[] = engines,
+  ) {
     const api = installFakeBridge(overrides);
     const onBack = vi.fn();
     function Host() {
@@ -57,7 +62,7 @@ describe("SearchPanel", () => {
         <SearchPanel
           query={value}
           onQueryChange={setValue}
-          engines={engines}
+          engines={offered}
           onBack={onBack}
           isDark={false}
           accent={accent ?? null}
@@ -133,6 +138,23 @@ describe("SearchPanel", () => {
     if (keys) await user.keyboard(keys);
     else await user.click(screen.getByRole("button", { name: "← Back to Actions" }));
     expect(onBack).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ["none", [], "No search engines yet", "Add search engines"],
+    [
+      "only switched-off ones",
+      engines.map((engine) => ({ ...engine, enabled: false })),
+      "All search engines are off",
+      "Manage search engines",
+    ],
+  ])("leads to the settings' engines when there are %s", async (_name, list, heading, button) => {
+    const { user, api } = renderPanel("x", {}, undefined, list);
+    expect(screen.getByRole("heading", { name: heading })).toBeInTheDocument();
+    expect(screen.queryByText("Available Search Engines:")).not.toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: button }));
+    expect(api.openSettings).toHaveBeenCalledWith("search-engines");
+    expect(api.hideFloating).not.toHaveBeenCalled();
   });
 
   it("rings the query box in the accent colour", () => {

@@ -5,6 +5,9 @@ import { searchHistoryLabel } from "../lib/actions";
 import { accentSearchPanelColours, isHexColour } from "../lib/theme";
 import type { SearchEngine } from "../lib/types";
 import { errorText } from "../lib/errorText";
+import type { TabId } from "../views/settings/settingsModel";
+import { Notice } from "./Notice";
+import { PrimaryButton } from "./PrimaryButton";
 
 export interface SearchPanelProps {
   query: string;
@@ -18,6 +21,7 @@ export interface SearchPanelProps {
 }
 
 const PLACEHOLDER = "{{query}}";
+const SEARCH_ENGINES_TAB: TabId = "search-engines";
 
 /**
  * The address of a search: every "{{query}}" of the template replaced by the
@@ -112,30 +116,36 @@ export function SearchPanel({
           isDark ? "bg-gray-700 text-gray-100 placeholder-gray-400" : "bg-white text-gray-800"
         }`}
       />
-      <p class={`text-[11px] ${muted}`}>💡 Type your query and click a search engine below</p>
-      <h3 class={`text-xs font-semibold ${isDark ? "text-gray-200" : "text-gray-700"}`}>
-        Available Search Engines:
-      </h3>
-      <div class="grid grid-cols-2 gap-1.5">
-        {offered.map((engine) => (
-          <button
-            key={engine.id}
-            type="button"
-            disabled={trimmed === ""}
-            onClick={() => void search(engine)}
-            class={`truncate rounded-lg border px-2 py-2 text-xs font-medium transition-colors disabled:cursor-not-allowed disabled:opacity-50 ${engineColours} ${
-              isDark ? "text-gray-100" : "text-gray-700"
-            }`}
-          >
-            {engine.name}
-          </button>
-        ))}
-      </div>
-      <p class={`text-center text-[11px] italic ${muted}`}>
-        {trimmed === ""
-          ? "Enter a query above to enable quick search"
-          : "Click a search engine to open results in browser"}
-      </p>
+      {offered.length === 0 ? (
+        <NoEnginesNotice anyStored={engines.length > 0} isDark={isDark} />
+      ) : (
+        <>
+          <p class={`text-[11px] ${muted}`}>💡 Type your query and click a search engine below</p>
+          <h3 class={`text-xs font-semibold ${isDark ? "text-gray-200" : "text-gray-700"}`}>
+            Available Search Engines:
+          </h3>
+          <div class="grid grid-cols-2 gap-1.5">
+            {offered.map((engine) => (
+              <button
+                key={engine.id}
+                type="button"
+                disabled={trimmed === ""}
+                onClick={() => void search(engine)}
+                class={`truncate rounded-lg border px-2 py-2 text-xs font-medium transition-colors disabled:cursor-not-allowed disabled:opacity-50 ${engineColours} ${
+                  isDark ? "text-gray-100" : "text-gray-700"
+                }`}
+              >
+                {engine.name}
+              </button>
+            ))}
+          </div>
+          <p class={`text-center text-[11px] italic ${muted}`}>
+            {trimmed === ""
+              ? "Enter a query above to enable quick search"
+              : "Click a search engine to open results in browser"}
+          </p>
+        </>
+      )}
       <button
         type="button"
         onClick={onBack}
@@ -148,5 +158,28 @@ export function SearchPanel({
         ← Back to Actions
       </button>
     </div>
+  );
+}
+
+/**
+ * Shown instead of the engine buttons when none is offered: the way to the
+ * settings tab where engines are added (or switched on).
+ */
+function NoEnginesNotice({ anyStored, isDark }: { anyStored: boolean; isDark: boolean }) {
+  return (
+    <section aria-labelledby="no-search-engines" class="flex flex-col gap-2">
+      {anyStored ? (
+        <Notice id="no-search-engines" title="All search engines are off" isDark={isDark}>
+          <p>Switch one on in the settings to search for this text.</p>
+        </Notice>
+      ) : (
+        <Notice id="no-search-engines" title="No search engines yet" isDark={isDark}>
+          <p>Add one in the settings, such as Google or DuckDuckGo, to search for this text.</p>
+        </Notice>
+      )}
+      <PrimaryButton onClick={() => bridge().openSettings(SEARCH_ENGINES_TAB)}>
+        {anyStored ? "Manage search engines" : "Add search engines"}
+      </PrimaryButton>
+    </section>
   );
 }

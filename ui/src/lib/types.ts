@@ -81,6 +81,8 @@ export interface SettingsRecord {
   /** "#rrggbb", or empty for the built-in header. */
   customHeaderColor?: string;
   stickyTooltip?: boolean;
+  /** Whether the clipboard gets back what it held once a result is pasted; missing means off. */
+  restoreClipboardAfterPaste?: boolean;
   tooltipWidth?: number;
   tooltipHeight?: number;
   /**

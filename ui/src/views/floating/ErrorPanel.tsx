@@ -1,3 +1,4 @@
+import { PRIMARY_COLOURS, PrimaryButton } from "../../components/PrimaryButton";
 import { INTERACTION_FAILED_MARKER } from "../../lib/markers";
 
 export interface ErrorPanelProps {
@@ -8,6 +9,8 @@ export interface ErrorPanelProps {
   /** The core's kind of the failure; a refused key or model can be fixed in the settings. */
   kind?: string | undefined;
   onOpenProviders: () => void;
+  /** Runs the failed action again as it was; without it no Retry is offered. */
+  onRetry?: (() => void) | undefined;
   onBack: () => void;
   isDark: boolean;
 }
@@ -18,6 +21,7 @@ export function ErrorPanel({
   hint,
   kind,
   onOpenProviders,
+  onRetry,
   onBack,
   isDark,
 }: ErrorPanelProps) {
@@ -53,22 +57,45 @@ export function ErrorPanel({
         </div>
       )}
       {fixableInSettings && <OpenProvidersButton onClick={onOpenProviders} />}
-      <BackButton onClick={onBack} isDark={isDark} />
+      {onRetry ? (
+        <div class="flex gap-2">
+          <BackButton onClick={onBack} isDark={isDark} />
+          {/* Where the fix lies in the settings, that button leads and Retry steps back. */}
+          <RetryButton onClick={onRetry} primary={!fixableInSettings} isDark={isDark} />
+        </div>
+      ) : (
+        <BackButton onClick={onBack} isDark={isDark} />
+      )}
     </div>
+  );
+}
+
+interface RetryButtonProps {
+  onClick: () => void;
+  primary: boolean;
+  isDark: boolean;
+}
+
+function RetryButton({ onClick, primary, isDark }: RetryButtonProps) {
+  const colours = primary
+    ? `border border-transparent ${PRIMARY_COLOURS}`
+    : isDark
+      ? "border border-violet-500/60 text-violet-300 hover:bg-violet-500/10"
+      : "border border-violet-300 text-violet-700 hover:bg-violet-50";
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      class={`w-full rounded-lg px-3 py-1.5 text-xs font-semibold transition-colors ${colours}`}
+    >
+      <span aria-hidden="true">↻</span> Retry
+    </button>
   );
 }
 
 /** Opens the settings window on its Providers tab. */
 export function OpenProvidersButton({ onClick }: { onClick: () => void }) {
-  return (
-    <button
-      type="button"
-      onClick={onClick}
-      class="w-full rounded-lg bg-gradient-to-r from-violet-500 to-violet-600 px-3 py-2 text-xs font-semibold text-white transition-colors hover:from-violet-600 hover:to-violet-700"
-    >
-      Open Providers settings
-    </button>
-  );
+  return <PrimaryButton onClick={onClick}>Open Providers settings</PrimaryButton>;
 }
 
 export function BackButton({ onClick, isDark }: { onClick: () => void; isDark: boolean }) {

@@ -1,4 +1,5 @@
 import { floatingHeaderStyle } from "../../lib/theme";
+import { tooltip } from "../../components/Tooltip";
 
 export interface FloatingHeaderProps {
   isDark: boolean;
@@ -72,17 +73,22 @@ export function FloatingHeader({
       <span class="flex-1" />
       {showActionButtons && (
         <>
-          <button type="button" title="View history" onClick={onHistory} class={textButton}>
+          <button type="button" {...tooltip("View history")} onClick={onHistory} class={textButton}>
             History
           </button>
-          <button type="button" title="Add custom prompt" onClick={onAddPrompt} class={textButton}>
+          <button
+            type="button"
+            {...tooltip("Add custom prompt")}
+            onClick={onAddPrompt}
+            class={textButton}
+          >
             + Prompt
           </button>
         </>
       )}
       <button
         type="button"
-        title="Settings"
+        {...tooltip("Settings")}
         aria-label="Settings"
         onClick={onSettings}
         class={iconButton}
@@ -102,7 +108,13 @@ export function FloatingHeader({
           <path d="M19.4 15a1.65 1.65 0 0 0 .33 1.82l.06.06a2 2 0 1 1-2.83 2.83l-.06-.06a1.65 1.65 0 0 0-1.82-.33 1.65 1.65 0 0 0-1 1.51V21a2 2 0 1 1-4 0v-.09A1.65 1.65 0 0 0 9 19.4a1.65 1.65 0 0 0-1.82.33l-.06.06a2 2 0 1 1-2.83-2.83l.06-.06A1.65 1.65 0 0 0 4.68 15a1.65 1.65 0 0 0-1.51-1H3a2 2 0 1 1 0-4h.09A1.65 1.65 0 0 0 4.6 9a1.65 1.65 0 0 0-.33-1.82l-.06-.06a2 2 0 1 1 2.83-2.83l.06.06A1.65 1.65 0 0 0 9 4.68a1.65 1.65 0 0 0 1-1.51V3a2 2 0 1 1 4 0v.09a1.65 1.65 0 0 0 1 1.51 1.65 1.65 0 0 0 1.82-.33l.06-.06a2 2 0 1 1 2.83 2.83l-.06.06A1.65 1.65 0 0 0 19.4 9a1.65 1.65 0 0 0 1.51 1H21a2 2 0 1 1 0 4h-.09a1.65 1.65 0 0 0-1.51 1z" />
         </svg>
       </button>
-      <button type="button" title="Close" aria-label="Close" onClick={onClose} class={iconButton}>
+      <button
+        type="button"
+        {...tooltip("Close")}
+        aria-label="Close"
+        onClick={onClose}
+        class={iconButton}
+      >
         <svg
           aria-hidden="true"
           width="14"

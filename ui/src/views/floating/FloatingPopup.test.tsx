@@ -44,6 +44,8 @@ describe("FloatingPopup: views and transitions", () => {
     expect(screen.getByText("Text Interaction Blocked")).toBeInTheDocument();
     expect(screen.getByText("Run as administrator")).toBeInTheDocument();
     expect(api.getSettings).toHaveBeenCalledTimes(reads);
+    // Nothing to run again: the text must be selected anew.
+    expect(screen.queryByRole("button", { name: "Retry" })).not.toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "← Back" }));
     expect(view()).toBe("empty");
   });
@@ -111,6 +113,7 @@ describe("FloatingPopup: views and transitions", () => {
     await runTile(FIX_GRAMMAR);
     expect(view()).toBe("error");
     expect(screen.getByRole("alert")).toHaveTextContent("Settings not loaded. Please try again!");
+    expect(screen.queryByRole("button", { name: "Retry" })).not.toBeInTheDocument();
     expect(api.runAIAction).not.toHaveBeenCalled();
   });
 
@@ -296,6 +299,61 @@ describe("FloatingPopup: views and transitions", () => {
 });
 
 type Popup = Awaited<ReturnType<typeof renderPopup>>;
+
+describe("FloatingPopup: what lies over the panels", () => {
+  it.each<[string, SettingsRecord, (popup: Popup) => Promise<void>]>([
+    ["the grid", { favoriteActions: ["rewrite"] }, (popup) => popup.show(TEXT)],
+    [
+      "a result that cannot be pasted",
+      { outputMode: "paste" },
+      (popup) => popup.runTile(FIX_GRAMMAR),
+    ],
+    [
+      "the history",
+      {},
+      async (popup) => {
+        await popup.show(TEXT);
+        await popup.user.click(screen.getByRole("button", { name: "History" }));
+        await settle();
+      },
+    ],
+  ])(
+    "gives no button of %s a native tooltip, which would outlast a click",
+    async (_name, settings, open) => {
+      const item: HistoryItem = {
+        id: "1",
+        timestamp: Date.now(),
+        inputText: "in",
+        outputText: "out",
+        actionLabel: "Rewrite",
+        isFavorite: false,
+      };
+      const popup = await renderPopup(settings, {
+        runAIAction: vi.fn(() => Promise.resolve(answer("fixed"))),
+        checkPasteable: vi.fn(() => Promise.resolve({ pasteable: false })),
+        getHistory: vi.fn(() => Promise.resolve([item])),
+      });
+      await open(popup);
+      await settle();
+      expect(popup.root.querySelectorAll("button[data-tooltip]").length).toBeGreaterThan(0);
+      expect(popup.root.querySelectorAll("button[title]")).toHaveLength(0);
+    },
+  );
+
+  it("keeps the resize grip in a strip of its own below the panel", async () => {
+    const { runTile, root } = await renderPopup(
+      {},
+      { runAIAction: vi.fn(() => Promise.resolve(answer("fixed"))) },
+    );
+    await runTile(FIX_GRAMMAR);
+    const grip = root.querySelector("[data-resize-grip]");
+    const main = root.querySelector("main");
+    expect(grip).not.toBeNull();
+    expect(main?.contains(grip)).toBe(false);
+    expect(main?.compareDocumentPosition(grip as Element)).toBe(Node.DOCUMENT_POSITION_FOLLOWING);
+    expect(grip?.closest(".fixed, .absolute")).toBeNull();
+  });
+});
 
 describe("FloatingPopup: failures the core recognised", () => {
   const failing = (failure: Omit<AIResponse, "result">) => ({

@@ -7,13 +7,14 @@ import { LoadingPanel } from "../../components/LoadingPanel";
 import { ResizeGrip } from "../../components/ResizeGrip";
 import { ResultPanel } from "../../components/ResultPanel";
 import { SearchPanel } from "../../components/SearchPanel";
+import { TooltipLayer } from "../../components/Tooltip";
 import {
   EMBED_LINKS_LABEL,
   historyLabel,
   offeredBuiltIns,
   offeredCustomPrompts,
 } from "../../lib/actions";
-import { EXTRACT_LINKS_MARKER, INTERACTION_FAILED_MARKER, SEARCH_MARKER } from "../../lib/markers";
+import { INTERACTION_FAILED_MARKER, SEARCH_MARKER } from "../../lib/markers";
 import { effectiveColours, resolveDarkMode } from "../../lib/theme";
 import type { AIRequest, AIResponse, SettingsRecord } from "../../lib/types";
 import { ConnectProviderPanel } from "./ConnectProviderPanel";
@@ -23,10 +24,13 @@ import { FloatingHeader } from "./FloatingHeader";
 import { OneTimePrompt } from "./OneTimePrompt";
 import { hideRootInstantly, revealRoot } from "./reveal";
 import {
-  choosePrompt,
+  type AIAttempt,
+  type Attempt,
+  type EmbedLinksAttempt,
   EXTRACT_LINKS_FAILED,
   failureText,
   pasteResult,
+  planAttempt,
   SETTINGS_NOT_LOADED,
   shownResult,
 } from "./runner";
@@ -60,6 +64,8 @@ export function FloatingPopup() {
   const [resultHtml, setResultHtml] = useState<string | null>(null);
   const [errorMessage, setErrorMessage] = useState("");
   const [errorDetail, setErrorDetail] = useState<FailureDetail>({});
+  // The run that failed, so Retry can make it again with its own text and prompt.
+  const [failedAttempt, setFailedAttempt] = useState<Attempt | null>(null);
   const [settings, setSettings] = useState<SettingsRecord | null>(null);
   // Kept aside so the next show can be drawn before a fresh read answers.
   const cachedSettings = useRef<SettingsRecord | null>(null);
@@ -68,6 +74,9 @@ export function FloatingPopup() {
   const [manualInput, setManualInput] = useState("");
   const [oneTimeOpen, setOneTimeOpen] = useState(false);
   const [oneTimePrompt, setOneTimePrompt] = useState("");
+  // The box as it is when an answer arrives, not as it was when the run started.
+  const oneTimePromptRef = useRef(oneTimePrompt);
+  oneTimePromptRef.current = oneTimePrompt;
   const [searchQuery, setSearchQuery] = useState("");
 
   // Start: read the settings, then follow every show for the life of the view.
@@ -94,6 +103,7 @@ export function FloatingPopup() {
         setView("error");
         setErrorMessage(INTERACTION_FAILED_MARKER);
         setErrorDetail({});
+        setFailedAttempt(null);
         revealRoot();
         return;
       }
@@ -171,10 +181,15 @@ export function FloatingPopup() {
     setSearchQuery("");
   };
 
-  const showError = (message: string, detail: FailureDetail = {}) => {
+  const showError = (
+    message: string,
+    detail: FailureDetail = {},
+    attempt: Attempt | null = null,
+  ) => {
     setView("error");
     setErrorMessage(message);
     setErrorDetail(detail);
+    setFailedAttempt(attempt);
   };
 
   const showResult = (text: string, html: string | null) => {
@@ -183,12 +198,13 @@ export function FloatingPopup() {
     setResultHtml(html);
   };
 
-  const extractLinks = async (input: string) => {
+  const extractLinks = async (attempt: EmbedLinksAttempt) => {
+    const input = attempt.text;
     setView("loading");
     try {
       const answer = await bridge().extractLinks(input);
       if (answer.error) {
-        showError(answer.error);
+        showError(answer.error, {}, attempt);
         return;
       }
       showResult(answer.result, answer.html ?? null);
@@ -200,17 +216,16 @@ export function FloatingPopup() {
       });
     } catch (error) {
       console.error("[FloatingPopup] link embedding failed:", error);
-      showError(EXTRACT_LINKS_FAILED);
+      showError(EXTRACT_LINKS_FAILED, {}, attempt);
     }
   };
 
-  const runAIAction = async (actionPrompt: string, current: SettingsRecord) => {
-    // The request pairs with the text and settings of this moment, whatever
-    // shows happen while it is out.
-    const input = selectedText;
+  const runAIAction = async (attempt: AIAttempt, current: SettingsRecord) => {
+    // The request pairs with the attempt's text and the settings of this
+    // moment, whatever shows happen while it is out.
+    const { text: input, actionPrompt, prompt, usedOneTimePrompt } = attempt;
     setView("loading");
     setErrorMessage("");
-    const { prompt, usedOneTimePrompt } = choosePrompt(actionPrompt, oneTimePrompt, input);
     // The provider is passed as stored; a record without one is refused by
     // the core, and that refusal is shown like any other failure.
     const request = { prompt, text: input, provider: current.defaultProvider } as AIRequest;
@@ -219,11 +234,15 @@ export function FloatingPopup() {
     try {
       answer = await bridge().runAIAction(request);
     } catch (error) {
-      showError(failureText(error));
+      showError(failureText(error), {}, attempt);
       return;
     }
     if (answer.error) {
-      showError(answer.error, { errorKind: answer.errorKind, errorHint: answer.errorHint });
+      showError(
+        answer.error,
+        { errorKind: answer.errorKind, errorHint: answer.errorHint },
+        attempt,
+      );
       return;
     }
 
@@ -240,10 +259,16 @@ export function FloatingPopup() {
       // The result stays on screen; only its history entry is missing.
       console.error("[FloatingPopup] could not record the history:", error);
     }
-    if (usedOneTimePrompt) {
+    // Done with, unless a later show left another prompt in the box meanwhile.
+    if (usedOneTimePrompt && oneTimePromptRef.current === prompt) {
       setOneTimePrompt("");
       setOneTimeOpen(false);
     }
+  };
+
+  const run = (attempt: Attempt, current: SettingsRecord) => {
+    if (attempt.kind === "embed-links") void extractLinks(attempt);
+    else void runAIAction(attempt, current);
   };
 
   const handleAction = (marker: string) => {
@@ -256,12 +281,10 @@ export function FloatingPopup() {
       setView("search");
       return;
     }
-    if (marker === EXTRACT_LINKS_MARKER) {
-      void extractLinks(selectedText);
-      return;
-    }
-    void runAIAction(marker, settings);
+    run(planAttempt(marker, selectedText, oneTimePrompt), settings);
   };
+
+  const retry = failedAttempt && settings ? () => run(failedAttempt, settings) : undefined;
 
   const toggleActionFavorite = (id: string) => {
     bridge()
@@ -348,6 +371,7 @@ export function FloatingPopup() {
             hint={errorDetail.errorHint}
             kind={errorDetail.errorKind}
             onOpenProviders={openProviders}
+            onRetry={retry}
             onBack={goBack}
             isDark={isDark}
           />
@@ -396,11 +420,17 @@ export function FloatingPopup() {
         </>
       )}
       <main
-        class={`min-h-0 flex-1 overflow-y-auto p-3 ${view === "result" ? "flex flex-col" : ""}`}
+        class={`min-h-0 flex-1 overflow-y-auto px-3 pt-3 pb-1 ${
+          view === "result" ? "flex flex-col" : ""
+        }`}
       >
         {panel()}
       </main>
-      <ResizeGrip />
+      {/* The grip has a strip of its own, so it never lies over a button of the panel. */}
+      <div class="flex shrink-0 justify-end px-1.5 pb-1.5">
+        <ResizeGrip />
+      </div>
+      <TooltipLayer isDark={isDark} />
     </div>
   );
 }

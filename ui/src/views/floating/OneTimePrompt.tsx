@@ -65,7 +65,7 @@ export function OneTimePrompt({
               ▶ Run Prompt
             </button>
             <span class={`text-[10px] ${isDark ? "text-gray-400" : "text-gray-500"}`}>
-              or press Cmd/Ctrl + Enter
+              or press Ctrl + Enter
             </span>
           </div>
         </div>

@@ -1,3 +1,4 @@
+import { countOf } from "../../lib/counting";
 import { containsLink, countText, previewLine } from "./summary";
 
 export interface TextSummaryProps {
@@ -28,9 +29,9 @@ export function TextSummary({ text, isDark }: TextSummaryProps) {
         )}
       </div>
       <p class={`mt-1 flex gap-3 text-[10px] ${isDark ? "text-gray-400" : "text-gray-500"}`}>
-        <span>📝 {words} words</span>
-        <span>🔤 {chars} chars</span>
-        <span>📄 {lines} lines</span>
+        <span>📝 {countOf(words, "word")}</span>
+        <span>🔤 {countOf(chars, "char")}</span>
+        <span>📄 {countOf(lines, "line")}</span>
       </p>
     </div>
   );

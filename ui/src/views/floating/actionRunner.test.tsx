@@ -1,7 +1,7 @@
 import { fireEvent, screen } from "@testing-library/preact";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { BUILT_IN_ACTIONS } from "../../lib/actions";
-import type { AIRequest, AIResponse, SettingsRecord } from "../../lib/types";
+import type { AIRequest, AIResponse, ExtractLinksResult, SettingsRecord } from "../../lib/types";
 import { deferred, FIX_GRAMMAR, renderPopup, settle, TEXT } from "./popupHarness";
 import { choosePrompt } from "./runner";
 
@@ -17,15 +17,20 @@ beforeEach(() => {
   }
 });
 
+/**
+ * The message the provider gets for a request: the core puts the text in
+ * place of every "{{text}}" of the prompt, or after a blank line when there is none.
+ */
+const providerMessage = ({ prompt, text }: AIRequest) =>
+  prompt.includes("{{text}}") ? prompt.split("{{text}}").join(text) : `${prompt}\n\n${text}`;
+
 describe("choosePrompt", () => {
   it.each([
     ["no one-time prompt", "", "Act: {{text}}", "Act: {{text}}", false],
     ["a blank one-time prompt", "  \n", "Act: {{text}}", "Act: {{text}}", false],
-    ["one placeholder", "Haiku of {{text}}", "x", "Haiku of $& text", true],
-    ["two placeholders", "{{text}} / {{text}}", "x", "$& text / {{text}}", true],
-    ["no placeholder, kept untrimmed", " Be brief ", "x", " Be brief ", true],
+    ["a one-time prompt, untouched", " Haiku of {{text}} ", "x", " Haiku of {{text}} ", true],
   ])("%s", (_name, oneTime, action, prompt, used) => {
-    expect(choosePrompt(action, oneTime, "$& text")).toEqual({ prompt, usedOneTimePrompt: used });
+    expect(choosePrompt(action, oneTime)).toEqual({ prompt, usedOneTimePrompt: used });
   });
 });
 
@@ -89,8 +94,12 @@ describe("running an AI action", () => {
 });
 
 describe("the one-time custom prompt", () => {
-  const openOneTime = async (ui: Awaited<ReturnType<typeof renderPopup>>, text: string) => {
-    await ui.show(TEXT);
+  const openOneTime = async (
+    ui: Awaited<ReturnType<typeof renderPopup>>,
+    text: string,
+    selected = TEXT,
+  ) => {
+    await ui.show(selected);
     await ui.user.click(screen.getByRole("button", { name: /One-time Custom Prompt/ }));
     const box = screen.getByRole("textbox", { name: "One-time custom prompt" });
     fireEvent.input(box, { target: { value: text } });
@@ -107,7 +116,7 @@ describe("the one-time custom prompt", () => {
     await ui.user.click(screen.getByRole("button", { name: FIX_GRAMMAR }));
     await settle();
     expect(runAIAction).toHaveBeenCalledWith(
-      expect.objectContaining({ prompt: `Haiku of ${TEXT} then {{text}}`, text: TEXT }),
+      expect.objectContaining({ prompt: "Haiku of {{text}} then {{text}}", text: TEXT }),
     );
     expect(ui.api.addHistoryItem).toHaveBeenCalledWith(
       expect.objectContaining({ actionLabel: "One-Time Prompt" }),
@@ -119,6 +128,31 @@ describe("the one-time custom prompt", () => {
     await ui.user.click(toggle);
     expect(screen.getByRole("textbox", { name: "One-time custom prompt" })).toHaveValue("");
   });
+
+  it.each([
+    ["one placeholder", "Haiku of {{text}}", TEXT, `Haiku of ${TEXT}`],
+    ["two placeholders", "{{text}} / {{text}}", TEXT, `${TEXT} / ${TEXT}`],
+    ["no placeholder", "Be brief", TEXT, `Be brief\n\n${TEXT}`],
+    [
+      "a text that holds a placeholder",
+      "Quote: {{text}}",
+      "use {{text}} here",
+      "Quote: use {{text}} here",
+    ],
+    ["a text that holds $&", "Say {{text}}", "$& and $1", "Say $& and $1"],
+  ])(
+    "with %s reaches the provider with the text put in once",
+    async (_name, oneTime, text, message) => {
+      const runAIAction = answering("ok");
+      const ui = await renderPopup({}, { runAIAction });
+      await openOneTime(ui, oneTime, text);
+      await ui.user.click(screen.getByRole("button", { name: "▶ Run Prompt" }));
+      await settle();
+      expect(runAIAction.mock.calls.map(([request]) => providerMessage(request))).toEqual([
+        message,
+      ]);
+    },
+  );
 
   it("is kept after an error, and while it holds text the markers still work", async () => {
     const runAIAction = vi.fn(() => Promise.resolve({ result: "", error: "Rate limited" }));
@@ -144,6 +178,8 @@ describe("the one-time custom prompt", () => {
     const runAIAction = answering("ok");
     const ui = await renderPopup({}, { runAIAction });
     const box = await openOneTime(ui, text);
+    // Named as on Linux and Windows, where Wordloom runs.
+    expect(screen.getByText("or press Ctrl + Enter")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "▶ Run Prompt" })).toHaveProperty(
       "disabled",
       text.trim() === "",
@@ -228,7 +264,7 @@ describe("pasting a result", () => {
     expect(checkPasteable).toHaveBeenCalledTimes(1);
     const paste = screen.getByRole("button", { name: "↳ Paste" });
     expect(paste).toBeDisabled();
-    expect(paste).toHaveAttribute("title", "Cannot paste in this location");
+    expect(paste).toHaveAttribute("data-tooltip", "Cannot paste in this location");
     expect(screen.getByRole("button", { name: "📋 Copy" })).toBeEnabled();
   });
 
@@ -245,5 +281,82 @@ describe("pasting a result", () => {
     await settle();
     expect(screen.getByRole("button", { name: "↳ Paste" })).toBeEnabled();
     expect(checkPasteable).toHaveBeenCalledTimes(settings.outputMode === "paste" ? 1 : 0);
+  });
+});
+
+describe("retrying a failed action", () => {
+  const retry = () => screen.getByRole("button", { name: "Retry" });
+
+  it("sends the same request again and records the answer once", async () => {
+    const runAIAction = vi
+      .fn<(request: AIRequest) => Promise<AIResponse>>()
+      .mockRejectedValueOnce(new Error("connection reset"))
+      .mockResolvedValueOnce({ result: "", error: "Overloaded", errorKind: "overloaded" })
+      .mockResolvedValue({ result: "Fixed.", error: null });
+    const { runTile, user, view, api } = await renderPopup(
+      { defaultProvider: "anthropic" },
+      { runAIAction },
+    );
+    await runTile(FIX_GRAMMAR);
+    await user.click(retry());
+    await settle();
+    expect(view()).toBe("error");
+    await user.click(retry());
+    await settle();
+    expect(view()).toBe("result");
+    const [first, ...again] = runAIAction.mock.calls;
+    expect(again).toEqual([first, first]);
+    expect(api.addHistoryItem).toHaveBeenCalledTimes(1);
+    expect(api.addHistoryItem).toHaveBeenCalledWith(
+      expect.objectContaining({ inputText: TEXT, actionLabel: "Fix Grammar" }),
+    );
+  });
+
+  it("embeds the links of the same text again", async () => {
+    const extractLinks = vi
+      .fn<(text: string) => Promise<ExtractLinksResult>>()
+      .mockResolvedValueOnce({ result: "", error: "Timed out" })
+      .mockResolvedValue({ result: "Docs (https://a.io)" });
+    const { runTile, user, view } = await renderPopup({}, { extractLinks });
+    await runTile(/Embed Links/, "Docs: a.io");
+    await user.click(retry());
+    await settle();
+    expect(extractLinks.mock.calls).toEqual([["Docs: a.io"], ["Docs: a.io"]]);
+    expect(view()).toBe("result");
+  });
+
+  it("runs a one-time prompt with its own text even after a later show changed both", async () => {
+    const first = deferred<AIResponse>();
+    const runAIAction = vi
+      .fn<(request: AIRequest) => Promise<AIResponse>>()
+      .mockReturnValueOnce(first.promise)
+      .mockResolvedValue({ result: "Haiku.", error: null });
+    const ui = await renderPopup({}, { runAIAction });
+    await ui.show("first text");
+    await ui.user.click(screen.getByRole("button", { name: /One-time Custom Prompt/ }));
+    const box = screen.getByRole("textbox", { name: "One-time custom prompt" });
+    fireEvent.input(box, { target: { value: "Haiku of {{text}}" } });
+    await ui.user.click(screen.getByRole("button", { name: "▶ Run Prompt" }));
+
+    await ui.show("second text");
+    fireEvent.input(screen.getByRole("textbox", { name: "One-time custom prompt" }), {
+      target: { value: "Limerick of {{text}}" },
+    });
+    first.resolve({ result: "", error: "Overloaded" });
+    await settle();
+    await ui.user.click(retry());
+    await settle();
+
+    expect(runAIAction).toHaveBeenLastCalledWith(
+      expect.objectContaining({ prompt: "Haiku of {{text}}", text: "first text" }),
+    );
+    expect(ui.api.addHistoryItem).toHaveBeenCalledWith(
+      expect.objectContaining({ inputText: "first text", actionLabel: "One-Time Prompt" }),
+    );
+    // The prompt typed since is not the one that ran, so it stays.
+    await ui.user.click(screen.getByRole("button", { name: "Back" }));
+    expect(screen.getByRole("textbox", { name: "One-time custom prompt" })).toHaveValue(
+      "Limerick of {{text}}",
+    );
   });
 });

@@ -2,6 +2,7 @@
 // result, kept apart from the view so they read (and test) on their own.
 import type { ElectronAPI } from "../../bridge";
 import { embedResultLinks } from "../../lib/embedLinks";
+import { EXTRACT_LINKS_MARKER } from "../../lib/markers";
 import type { SettingsRecord } from "../../lib/types";
 
 export const SETTINGS_NOT_LOADED = "Settings not loaded. Please try again!";
@@ -16,20 +17,39 @@ export interface PromptChoice {
 
 /**
  * While the one-time prompt box holds text, every AI action runs that text
- * instead of its own prompt, with its first "{{text}}" filled in here (the
- * core fills any others, or appends the text when none is left).
+ * instead of its own prompt. It goes out as typed: the core puts the text in
+ * place of every "{{text}}", or after a blank line when there is none, so
+ * filling a placeholder here would hand the provider the text twice.
  */
-export function choosePrompt(
-  actionPrompt: string,
-  oneTimePrompt: string,
-  selectedText: string,
-): PromptChoice {
+export function choosePrompt(actionPrompt: string, oneTimePrompt: string): PromptChoice {
   if (oneTimePrompt.trim() === "") return { prompt: actionPrompt, usedOneTimePrompt: false };
-  // A function as replacement, so "$&" and the like in the text stay literal.
-  return {
-    prompt: oneTimePrompt.replace("{{text}}", () => selectedText),
-    usedOneTimePrompt: true,
-  };
+  return { prompt: oneTimePrompt, usedOneTimePrompt: true };
+}
+
+/** Link embedding run on a text. */
+export interface EmbedLinksAttempt {
+  kind: "embed-links";
+  text: string;
+}
+
+/** An AI action run on a text. */
+export interface AIAttempt {
+  kind: "ai";
+  text: string;
+  /** The chosen action's prompt, which names the run in the history. */
+  actionPrompt: string;
+  /** The prompt sent: the action's own or the one-time prompt of that moment. */
+  prompt: string;
+  usedOneTimePrompt: boolean;
+}
+
+/** One run of an action, kept whole so that a failed run can be made again as it was. */
+export type Attempt = EmbedLinksAttempt | AIAttempt;
+
+/** The run that an action (its prompt or the link marker) makes on the text. */
+export function planAttempt(marker: string, text: string, oneTimePrompt: string): Attempt {
+  if (marker === EXTRACT_LINKS_MARKER) return { kind: "embed-links", text };
+  return { kind: "ai", text, actionPrompt: marker, ...choosePrompt(marker, oneTimePrompt) };
 }
 
 export interface ShownResult {

@@ -28,6 +28,9 @@ function renderEditor(initial: string) {
 }
 
 const recorder = () => screen.getByRole("button", { name: "Hotkey recorder" });
+const presetList = () => screen.getByRole("combobox", { name: "Hotkey preset" });
+/** A hotkey that is none of the presets, so the editor opens its recorder. */
+const CUSTOM = "CommandOrControl+Alt+K";
 const RECORDING = "⌨️ Press your desired key combination...";
 
 describe("HotkeyEditor", () => {
@@ -44,39 +47,47 @@ describe("HotkeyEditor", () => {
     const list = screen.getByRole("combobox", { name: "Hotkey preset" });
     expect(list).toHaveValue("CommandOrControl+Shift+T");
     expect(screen.getAllByRole("option").map((option) => option.textContent)).toEqual([
-      "Cmd/Ctrl + Shift + T",
-      "Cmd/Ctrl + Shift + A",
-      "Cmd/Ctrl + Shift + Space",
-      "Cmd/Ctrl + Alt + Space",
-      "Cmd/Ctrl + Shift + E",
+      "Ctrl + Shift + T",
+      "Ctrl + Shift + A",
+      "Ctrl + Shift + Space",
+      "Ctrl + Alt + Space",
+      "Ctrl + Shift + E",
     ]);
-    await user.selectOptions(list, "Cmd/Ctrl + Alt + Space");
+    await user.selectOptions(list, "Ctrl + Alt + Space");
     expect(onChange).toHaveBeenCalledWith("CommandOrControl+Alt+Space");
   });
 
+  it.each([
+    ["the store's default spelling", "CmdOrCtrl+Shift+Space", "CommandOrControl+Shift+Space"],
+    ["another modifier order and case", "shift+ctrl+t", "CommandOrControl+Shift+T"],
+  ])("shows a hotkey in %s as its preset, leaving it as stored", (_name, hotkey, value) => {
+    const { onChange } = renderEditor(hotkey);
+    expect(presetList()).toHaveValue(value);
+    expect(screen.queryByRole("option", { name: /\(custom\)/ })).not.toBeInTheDocument();
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
   it("opens the recorder for a hotkey that is no preset and shows it in display form", () => {
-    renderEditor("CmdOrCtrl+Shift+Space");
-    expect(recorder()).toHaveTextContent("CmdOrCtrl + ⇧ + Space");
+    renderEditor(CUSTOM);
+    expect(recorder()).toHaveTextContent("Ctrl + Alt + K");
     expect(screen.queryByRole("combobox")).not.toBeInTheDocument();
   });
 
   it("switches between the two modes without changing the hotkey", async () => {
     const { onChange, user } = renderEditor("CommandOrControl+Shift+E");
     await user.click(screen.getByRole("button", { name: "Or record a custom hotkey..." }));
-    expect(recorder()).toHaveTextContent("⌘/Ctrl + ⇧ + E");
+    expect(recorder()).toHaveTextContent("Ctrl + Shift + E");
     await user.click(recorder());
     expect(recorder()).toHaveTextContent(RECORDING);
     await user.click(screen.getByRole("button", { name: "Use preset instead" }));
-    expect(screen.getByRole("combobox", { name: "Hotkey preset" })).toHaveValue(
-      "CommandOrControl+Shift+E",
-    );
+    expect(presetList()).toHaveValue("CommandOrControl+Shift+E");
     expect(onChange).not.toHaveBeenCalled();
   });
 
   it("shows a custom hotkey in the preset list as a choice that cannot be picked", async () => {
     const { user } = renderEditor("Shift+Alt+K");
     await user.click(screen.getByRole("button", { name: "Use preset instead" }));
-    const custom = screen.getByRole("option", { name: "⇧ + ⌥ + K (custom)" });
+    const custom = screen.getByRole("option", { name: "Shift + Alt + K (custom)" });
     expect(custom).toBeDisabled();
     expect((custom as HTMLOptionElement).selected).toBe(true);
   });
@@ -93,7 +104,7 @@ describe("HotkeyEditor", () => {
     ["Control+Shift+Q", "{Control>}{Shift>}Q{/Shift}{/Control}", "CommandOrControl+Shift+Q", null],
     ["Alt+F5", "{Alt>}{F5}{/Alt}", "Alt+F5", null],
   ])("records %s", async (_name, keys, hotkey, message) => {
-    const { onChange, user } = renderEditor("CmdOrCtrl+Shift+Space");
+    const { onChange, user } = renderEditor(CUSTOM);
     await user.click(recorder());
     expect(recorder()).toHaveFocus();
     await user.keyboard(keys);
@@ -110,7 +121,7 @@ describe("HotkeyEditor", () => {
   });
 
   it("asks for a modifier when a key comes alone, shakes for 500 ms and keeps recording", async () => {
-    const { onChange, user } = renderEditor("CmdOrCtrl+Shift+Space");
+    const { onChange, user } = renderEditor(CUSTOM);
     await user.click(recorder());
     await user.keyboard("a");
     expect(onChange).not.toHaveBeenCalled();
@@ -127,7 +138,7 @@ describe("HotkeyEditor", () => {
   });
 
   it("gives a repeated warning its full 3000 ms again", async () => {
-    const { user } = renderEditor("CmdOrCtrl+Shift+Space");
+    const { user } = renderEditor(CUSTOM);
     await user.click(recorder());
     await user.keyboard("a");
     advance(2000);
@@ -139,7 +150,7 @@ describe("HotkeyEditor", () => {
   });
 
   it("clears the message when recording starts again, and ignores keys while not recording", async () => {
-    const { onChange, user } = renderEditor("CmdOrCtrl+Shift+Space");
+    const { onChange, user } = renderEditor(CUSTOM);
     await user.click(recorder());
     await user.keyboard("{Control>}w{/Control}");
     expect(screen.getByRole("alert")).toHaveTextContent(CONFLICT_MESSAGE);
@@ -150,7 +161,7 @@ describe("HotkeyEditor", () => {
   });
 
   it("keeps recording when the box loses the focus", async () => {
-    const { onChange, user } = renderEditor("CmdOrCtrl+Shift+Space");
+    const { onChange, user } = renderEditor(CUSTOM);
     await user.click(recorder());
     recorder().blur();
     expect(recorder()).toHaveTextContent(RECORDING);

@@ -4,7 +4,7 @@ import {
   HOTKEY_PRESETS,
   MISSING_MODIFIER_MESSAGE,
   displayHotkey,
-  isPresetHotkey,
+  presetFor,
   readKeyPress,
 } from "./hotkey";
 
@@ -21,7 +21,7 @@ const SHAKE_MS = 500;
 /** Chooses the global hotkey from the presets or records a key combination. */
 export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
   // Decided when the editor is drawn: a hotkey that is no preset opens the recorder.
-  const [customMode, setCustomMode] = useState(() => !isPresetHotkey(hotkey));
+  const [customMode, setCustomMode] = useState(() => presetFor(hotkey) === undefined);
   const [recording, setRecording] = useState(false);
   // Each message and each shake is a new object, so that setting the same
   // message again starts its time again.
@@ -72,16 +72,18 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
   };
 
   if (!customMode) {
-    const known = isPresetHotkey(hotkey);
+    // The stored spelling may differ from the preset's ("CmdOrCtrl"): it stays as it is
+    // until another preset is chosen.
+    const preset = presetFor(hotkey);
     return (
       <div class="space-y-2">
         <select
           aria-label="Hotkey preset"
-          value={known ? hotkey : ""}
+          value={preset?.value ?? ""}
           onChange={(event) => onChange(event.currentTarget.value)}
           class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-[var(--settings-accent)] focus:ring-2 focus:ring-[var(--settings-accent)]/30"
         >
-          {!known && (
+          {!preset && (
             <option value="" disabled>
               {displayHotkey(hotkey)} (custom)
             </option>

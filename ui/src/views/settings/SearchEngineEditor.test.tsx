@@ -78,13 +78,51 @@ describe("SearchEngineEditor", () => {
   it("says how to start when there are no engines, and always shows the examples", () => {
     renderEditor([]);
     expect(screen.getByText("No custom search engines added yet.")).toBeInTheDocument();
-    expect(screen.getByText('Click "Add Engine" to create one.')).toBeInTheDocument();
+    expect(
+      screen.getByText(
+        'Pick one of the popular engines above, or click "Add Engine" to create one.',
+      ),
+    ).toBeInTheDocument();
     expect(
       screen.getByText("Google: https://www.google.com/search?q={{query}}"),
     ).toBeInTheDocument();
     expect(
       screen.getByText("Wikipedia: https://en.wikipedia.org/wiki/{{query}}"),
     ).toBeInTheDocument();
+  });
+
+  describe("quick add", () => {
+    const quickAdd = () => within(screen.getByRole("group", { name: "Popular search engines" }));
+
+    it("adds a popular engine with one click and then shows it as added", async () => {
+      const { user, lastList } = renderEditor([]);
+      await user.click(quickAdd().getByRole("button", { name: "+ Brave Search" }));
+      expect(lastList()).toEqual([
+        {
+          id: "custom-1750000000000",
+          name: "Brave Search",
+          url: "https://search.brave.com/search?q={{query}}",
+          enabled: true,
+        },
+      ]);
+      expect(quickAdd().getByRole("button", { name: "✓ Brave Search" })).toBeDisabled();
+      // A second engine added in the same millisecond gets an id of its own.
+      await user.click(quickAdd().getByRole("button", { name: "+ Bing" }));
+      expect(lastList()?.map((engine) => engine.id)).toEqual([
+        "custom-1750000000000",
+        "custom-1750000000001",
+      ]);
+    });
+
+    it("shows engines already in the list as added, by template or by name", () => {
+      // DUCKS has DuckDuckGo's template without scheme; WIKI is switched off but listed.
+      renderEditor([DUCKS, { ...WIKI, name: "wikipedia", url: "https://wiki.example/{{query}}" }]);
+      const added = quickAdd()
+        .getAllByRole("button")
+        .filter((button) => (button as HTMLButtonElement).disabled)
+        .map((button) => button.textContent);
+      expect(added).toEqual(["✓ DuckDuckGo", "✓ Wikipedia"]);
+    });
   });
 
   it("adds an engine as typed, names of spaces included, then empties and closes the form", async () => {

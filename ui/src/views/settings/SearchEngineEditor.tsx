@@ -2,7 +2,14 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import type { SearchEngine } from "../../lib/types";
 import { FORM_FOCUS_DELAY_MS } from "./CustomPromptEditor";
-import { EXAMPLE_TEMPLATES, NEW_ENGINE_NAME, testSearchEngine } from "./searchEngines";
+import {
+  EXAMPLE_TEMPLATES,
+  hasEngine,
+  NEW_ENGINE_NAME,
+  newEngineId,
+  SUGGESTED_ENGINES,
+  testSearchEngine,
+} from "./searchEngines";
 import { SettingsCard } from "./SettingsCard";
 
 export interface SearchEngineEditorProps {
@@ -48,13 +55,14 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
     return () => clearTimeout(timer);
   }, [editingId]);
 
+  const append = (name: string, url: string) => {
+    onChange([...engines, { id: newEngineId(engines, Date.now()), name, url, enabled: true }]);
+  };
+
   const add = () => {
     // Names and templates are stored as typed.
     if (!newName || !newUrl) return;
-    onChange([
-      ...engines,
-      { id: `custom-${Date.now()}`, name: newName, url: newUrl, enabled: true },
-    ]);
+    append(newName, newUrl);
     setNewName("");
     setNewUrl("");
     setAddOpen(false);
@@ -106,6 +114,28 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
         </button>
       }
     >
+      <div
+        role="group"
+        aria-label="Popular search engines"
+        class="mb-4 flex flex-wrap items-center gap-1.5"
+      >
+        <span class="mr-1 text-xs font-medium text-gray-500">Quick add:</span>
+        {SUGGESTED_ENGINES.map((engine) => {
+          const added = hasEngine(engines, engine);
+          return (
+            <button
+              key={engine.name}
+              type="button"
+              disabled={added}
+              onClick={() => append(engine.name, engine.url)}
+              class={smallButton}
+            >
+              {added ? `✓ ${engine.name}` : `+ ${engine.name}`}
+            </button>
+          );
+        })}
+      </div>
+
       {addOpen && (
         <div
           role="group"
@@ -164,7 +194,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
       {engines.length === 0 ? (
         <div class="py-6 text-center text-sm text-gray-500">
           <p>No custom search engines added yet.</p>
-          <p>Click "Add Engine" to create one.</p>
+          <p>Pick one of the popular engines above, or click "Add Engine" to create one.</p>
         </div>
       ) : (
         <ul class="space-y-2">

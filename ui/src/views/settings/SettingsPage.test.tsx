@@ -49,6 +49,8 @@ const renderPage = ({ stored = STORED, bridge = {} }: PageOptions = {}) =>
   renderSettingsPage(stored, bridge);
 
 const recorder = () => screen.getByRole("button", { name: "Hotkey recorder" });
+const presetList = () => screen.getByRole("combobox", { name: "Hotkey preset" });
+const RESTORE_CLIPBOARD = "Restore my clipboard after pasting";
 
 describe("SettingsPage", () => {
   const alert = vi.fn();
@@ -70,7 +72,9 @@ describe("SettingsPage", () => {
       render(<SettingsPage />);
       expect(screen.getByRole("heading", { name: "Wordloom Settings" })).toBeInTheDocument();
       expect(tab("General")).toHaveAttribute("aria-selected", "true");
-      expect(recorder()).toHaveTextContent("CmdOrCtrl + ⇧ + Space");
+      // The default is stored as "CmdOrCtrl+Shift+Space": the same keys as a preset.
+      expect(presetList()).toHaveValue("CommandOrControl+Shift+Space");
+      expect(screen.queryByRole("option", { name: /\(custom\)/ })).not.toBeInTheDocument();
       expect(saveButton()).toBeDisabled();
       expect(screen.getByRole("button", { name: "☀️ Light" })).toHaveAttribute(
         "aria-pressed",
@@ -78,22 +82,21 @@ describe("SettingsPage", () => {
       );
     });
 
-    it("reads the settings once and keeps the recorder it started with", async () => {
+    it("reads the settings once and shows the stored hotkey's preset", async () => {
       const { api } = await renderPage();
       expect(api.getSettings).toHaveBeenCalledTimes(1);
       expect(api.saveSettings).not.toHaveBeenCalled();
-      // Drawn first with the page defaults, the editor stays in custom mode.
-      expect(recorder()).toHaveTextContent("⌘/Ctrl + ⇧ + T");
+      expect(presetList()).toHaveValue("CommandOrControl+Shift+T");
       expect(saveButton()).toBeDisabled();
     });
 
     it("decides the hotkey editor's mode anew when the General tab is shown again", async () => {
-      const { user } = await renderPage();
+      const { user } = await renderPage({ stored: { ...STORED, hotkey: "Shift+Alt+K" } });
+      // Drawn first with the page defaults, the editor stays with the presets.
+      expect(screen.getByRole("option", { name: "Shift + Alt + K (custom)" })).toBeInTheDocument();
       await user.click(tab("Prompts"));
       await user.click(tab("General"));
-      expect(screen.getByRole("combobox", { name: "Hotkey preset" })).toHaveValue(
-        "CommandOrControl+Shift+T",
-      );
+      expect(recorder()).toHaveTextContent("Shift + Alt + K");
     });
 
     it("shows the check boxes after the record and its defaults", async () => {
@@ -106,6 +109,19 @@ describe("SettingsPage", () => {
       expect(
         screen.getByRole("checkbox", { name: "Pin tooltip (stays open until manually closed)" }),
       ).not.toBeChecked();
+      expect(screen.getByRole("checkbox", { name: RESTORE_CLIPBOARD })).not.toBeChecked();
+      expect(
+        card("Restore Clipboard").getByText(
+          "Put back what you had copied once the result is pasted.",
+        ),
+      ).toBeInTheDocument();
+    });
+
+    it.each([true, false])("shows a stored clipboard restore of %s", async (on) => {
+      await renderPage({ stored: { ...STORED, restoreClipboardAfterPaste: on } });
+      expect(
+        screen.getByRole<HTMLInputElement>("checkbox", { name: RESTORE_CLIPBOARD }).checked,
+      ).toBe(on);
     });
   });
 
@@ -122,6 +138,7 @@ describe("SettingsPage", () => {
 
     it("saves a pending hotkey along with an immediate save", async () => {
       const { user, saved } = await renderPage();
+      await user.click(screen.getByRole("button", { name: "Or record a custom hotkey..." }));
       await user.click(recorder());
       await user.keyboard("{Control>}{Alt>}k{/Alt}{/Control}");
       expect(saveButton()).toBeEnabled();
@@ -178,6 +195,18 @@ describe("SettingsPage", () => {
       advance(1);
       expect(saveButton()).toHaveTextContent("Save Settings");
       expect(saveButton()).toBeDisabled();
+    });
+
+    it.each([
+      ["Enable automatic link embedding", { autoEmbedLinks: false }],
+      [RESTORE_CLIPBOARD, { restoreClipboardAfterPaste: true }],
+    ])("keeps the switch %s for Save Settings", async (label, change) => {
+      const { user, saved } = await renderPage();
+      await user.click(screen.getByRole("checkbox", { name: label }));
+      expect(saved()).toEqual([]);
+      await user.click(saveButton());
+      await flush();
+      expect(saved()).toEqual([{ ...STORED, ...change }]);
     });
 
     it("counts an edit undone as no change, by the record's text", async () => {
@@ -371,6 +400,7 @@ describe("SettingsPage", () => {
         "Appearance",
         "Auto-Embed Links",
         "Sticky Tooltip",
+        "Restore Clipboard",
         "App Updates",
         "Debug",
       ]);

@@ -22,6 +22,7 @@ import { HotkeyEditor } from "./HotkeyEditor";
 import { ProvidersTab } from "./ProvidersTab";
 import { SearchEngineEditor } from "./SearchEngineEditor";
 import { SettingsCard } from "./SettingsCard";
+import { SwitchCard } from "./SwitchCard";
 import {
   PAGE_DEFAULT_SETTINGS,
   SUPPORT_URL,
@@ -281,34 +282,27 @@ export function SettingsPage() {
                 onMode={chooseMode}
                 onPreset={choosePreset}
               />
-              <SettingsCard
+              <SwitchCard
                 title="Auto-Embed Links"
                 description="Automatically detect and embed links in AI responses"
-              >
-                <label class="flex cursor-pointer items-center gap-3 text-sm">
-                  <input
-                    type="checkbox"
-                    checked={workingCopy.autoEmbedLinks !== false}
-                    onChange={(event) => edit("autoEmbedLinks", event.currentTarget.checked)}
-                    class="h-4 w-4 cursor-pointer accent-[var(--settings-accent)]"
-                  />
-                  Enable automatic link embedding
-                </label>
-              </SettingsCard>
-              <SettingsCard
+                label="Enable automatic link embedding"
+                checked={workingCopy.autoEmbedLinks !== false}
+                onChange={(on) => edit("autoEmbedLinks", on)}
+              />
+              <SwitchCard
                 title="Sticky Tooltip"
                 description="Keep tooltip open when clicking outside"
-              >
-                <label class="flex cursor-pointer items-center gap-3 text-sm">
-                  <input
-                    type="checkbox"
-                    checked={workingCopy.stickyTooltip === true}
-                    onChange={(event) => edit("stickyTooltip", event.currentTarget.checked)}
-                    class="h-4 w-4 cursor-pointer accent-[var(--settings-accent)]"
-                  />
-                  Pin tooltip (stays open until manually closed)
-                </label>
-              </SettingsCard>
+                label="Pin tooltip (stays open until manually closed)"
+                checked={workingCopy.stickyTooltip === true}
+                onChange={(on) => edit("stickyTooltip", on)}
+              />
+              <SwitchCard
+                title="Restore Clipboard"
+                description="Put back what you had copied once the result is pasted."
+                label="Restore my clipboard after pasting"
+                checked={workingCopy.restoreClipboardAfterPaste === true}
+                onChange={(on) => edit("restoreClipboardAfterPaste", on)}
+              />
               <UpdateCard
                 checking={checkingUpdate}
                 result={updateResult}
@@ -357,7 +351,7 @@ export function SettingsPage() {
         </div>
       </main>
 
-      <footer class="flex flex-col gap-3 border-t border-gray-200 bg-white px-4 py-3 text-xs sm:flex-row sm:items-center sm:justify-between md:px-6 md:py-4 md:text-sm">
+      <footer class="relative flex flex-col gap-3 border-t border-gray-200 bg-white px-4 py-3 text-xs sm:flex-row sm:items-center sm:justify-between md:px-6 md:py-4 md:text-sm">
         <div class="flex flex-wrap items-center gap-3">
           <button
             type="button"
@@ -398,8 +392,11 @@ export function SettingsPage() {
         >
           {savedFlash ? "✓ Saved!" : "Save Settings"}
         </button>
+        {/* In the footer's right padding, beside the button rather than over it. */}
+        <div class="absolute right-1 bottom-1">
+          <ResizeGrip />
+        </div>
       </footer>
-      <ResizeGrip />
     </div>
   );
 }

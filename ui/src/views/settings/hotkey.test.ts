@@ -1,11 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  HOTKEY_PRESETS,
-  type KeyPress,
-  displayHotkey,
-  isPresetHotkey,
-  readKeyPress,
-} from "./hotkey";
+import { type KeyPress, displayHotkey, presetFor, readKeyPress, superKeyName } from "./hotkey";
 
 const press = (key: string, held: Partial<KeyPress> = {}): KeyPress => ({
   key,
@@ -18,23 +12,59 @@ const press = (key: string, held: Partial<KeyPress> = {}): KeyPress => ({
 
 describe("displayHotkey", () => {
   it.each([
-    ["CommandOrControl+Shift+Space", "⌘/Ctrl + ⇧ + Space"],
-    ["CommandOrControl+Alt+Space", "⌘/Ctrl + ⌥ + Space"],
-    // The store's default keeps its modifier spelling: only Shift and "+" change.
-    ["CmdOrCtrl+Shift+Space", "CmdOrCtrl + ⇧ + Space"],
-    ["Shift+Alt+!", "⇧ + ⌥ + !"],
+    ["CommandOrControl+Shift+Space", "Ctrl + Shift + Space"],
+    ["CommandOrControl+Alt+G", "Ctrl + Alt + G"],
+    // The store's default spelling, and the stored order kept.
+    ["CmdOrCtrl+Shift+Space", "Ctrl + Shift + Space"],
+    ["Shift+Alt+!", "Shift + Alt + !"],
+    ["control+option+k", "Ctrl + Alt + K"],
+    ["Ctrl++", "Ctrl + +"],
+    ["Alt+F5", "Alt + F5"],
+    // Not a hotkey the core reads: shown as stored.
+    ["Ctrl+Shift", "Ctrl + Shift"],
+    ["Hyper+K", "Hyper + K"],
     ["", ""],
   ])("%s → %s", (hotkey, shown) => {
     expect(displayHotkey(hotkey)).toBe(shown);
   });
+
+  it.each(["Super+K", "Meta+K", "Cmd+K", "Command+K", "Win+K"])(
+    "names the logo key of %s as the desktop does",
+    (hotkey) => {
+      expect(displayHotkey(hotkey, "Super")).toBe("Super + K");
+      expect(displayHotkey(hotkey, "Win")).toBe("Win + K");
+    },
+  );
+
+  it.each([
+    ["Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Edg/126.0", "Win"],
+    ["Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)", "Super"],
+  ])("calls the logo key by the platform of %s", (userAgent, name) => {
+    expect(superKeyName(userAgent)).toBe(name);
+  });
 });
 
-describe("isPresetHotkey", () => {
-  it("knows every preset value and not the store's default spelling", () => {
-    expect(HOTKEY_PRESETS.map((preset) => isPresetHotkey(preset.value))).toEqual(
-      HOTKEY_PRESETS.map(() => true),
-    );
-    expect(isPresetHotkey("CmdOrCtrl+Shift+Space")).toBe(false);
+describe("the presets", () => {
+  it.each([
+    ["its own value", "CommandOrControl+Shift+Space", "CommandOrControl+Shift+Space"],
+    ["the store's default spelling", "CmdOrCtrl+Shift+Space", "CommandOrControl+Shift+Space"],
+    ["Ctrl", "Ctrl+Alt+Space", "CommandOrControl+Alt+Space"],
+    ["another modifier order", "Shift+CommandOrControl+T", "CommandOrControl+Shift+T"],
+    ["another case", "control+SHIFT+space", "CommandOrControl+Shift+Space"],
+    ["spaces around the parts", "Ctrl + Shift + E", "CommandOrControl+Shift+E"],
+  ])("match a hotkey in %s", (_name, hotkey, value) => {
+    expect(presetFor(hotkey)?.value).toBe(value);
+  });
+
+  it.each([
+    ["a modifier less", "Shift+Space"],
+    ["a modifier more", "Ctrl+Shift+Alt+Space"],
+    ["the logo key for Ctrl", "Super+Shift+Space"],
+    ["another key", "Ctrl+Shift+K"],
+    ["an unreadable text", "Ctrl+Shift+"],
+    ["nothing", ""],
+  ])("match no hotkey with %s", (_name, hotkey) => {
+    expect(presetFor(hotkey)).toBeUndefined();
   });
 });
 

@@ -1,43 +1,105 @@
-// The hotkey texts of the settings window: the presets, the display form and
-// how one key press on the recorder becomes a hotkey text.
+// The hotkey texts of the settings window: the presets, how a stored hotkey is
+// shown and compared, and how one key press on the recorder becomes a hotkey text.
+// Wordloom runs on Linux and Windows, so keys are named as there ("Ctrl",
+// "Alt", "Super" or "Win"); the stored text keeps whatever spelling it has.
 
 export interface HotkeyPreset {
   label: string;
   value: string;
 }
 
-export const HOTKEY_PRESETS: readonly HotkeyPreset[] = Object.freeze([
-  { label: "Cmd/Ctrl + Shift + T", value: "CommandOrControl+Shift+T" },
-  { label: "Cmd/Ctrl + Shift + A", value: "CommandOrControl+Shift+A" },
-  { label: "Cmd/Ctrl + Shift + Space", value: "CommandOrControl+Shift+Space" },
-  { label: "Cmd/Ctrl + Alt + Space", value: "CommandOrControl+Alt+Space" },
-  { label: "Cmd/Ctrl + Shift + E", value: "CommandOrControl+Shift+E" },
+type Modifier = "Ctrl" | "Shift" | "Alt" | "Super";
+
+/** Every modifier spelling the core reads (in lower case), and the key it means. */
+const MODIFIERS: ReadonlyMap<string, Modifier> = new Map([
+  ["cmdorctrl", "Ctrl"],
+  ["commandorcontrol", "Ctrl"],
+  ["ctrl", "Ctrl"],
+  ["control", "Ctrl"],
+  ["shift", "Shift"],
+  ["alt", "Alt"],
+  ["option", "Alt"],
+  ["super", "Super"],
+  ["cmd", "Super"],
+  ["command", "Super"],
+  ["meta", "Super"],
+  ["win", "Super"],
 ]);
 
+const MODIFIER_ORDER: readonly Modifier[] = ["Ctrl", "Shift", "Alt", "Super"];
+
+interface ParsedHotkey {
+  modifiers: Modifier[];
+  key: string;
+}
+
+/** The parts of a hotkey text, or null when a part is no modifier or the key is missing. */
+function parseHotkey(text: string): ParsedHotkey | null {
+  const trimmed = text.trim();
+  // The "+" key itself: a lone "+" or a trailing "++".
+  const plusKey = trimmed === "+" || trimmed.endsWith("++");
+  const cut = plusKey ? trimmed.length - 1 : trimmed.lastIndexOf("+");
+  const key = plusKey ? "+" : trimmed.slice(cut + 1).trim();
+  const head = cut > 0 ? trimmed.slice(0, cut - (plusKey ? 1 : 0)) : "";
+  if (key === "" || MODIFIERS.has(key.toLowerCase())) return null;
+  const modifiers: Modifier[] = [];
+  for (const part of head === "" ? [] : head.split("+")) {
+    const modifier = MODIFIERS.get(part.trim().toLowerCase());
+    if (!modifier) return null;
+    modifiers.push(modifier);
+  }
+  return { modifiers, key: key.length === 1 ? key.toUpperCase() : key };
+}
+
+/** What the logo key is called where the page runs: "Win" on Windows, else "Super". */
+export function superKeyName(userAgent: string = navigator.userAgent): string {
+  return userAgent.includes("Windows") ? "Win" : "Super";
+}
+
+/**
+ * The hotkey as the page shows it: "CommandOrControl+Shift+Space" reads
+ * "Ctrl + Shift + Space", in the stored order. A text the core would not read
+ * is shown as stored, with spaces around its "+" signs.
+ */
+export function displayHotkey(hotkey: string, superName: string = superKeyName()): string {
+  const parsed = parseHotkey(hotkey);
+  if (!parsed) return hotkey.replaceAll("+", " + ");
+  const names = parsed.modifiers.map((modifier) => (modifier === "Super" ? superName : modifier));
+  return [...names, parsed.key].join(" + ");
+}
+
+/** One spelling for the keys a hotkey presses, whatever the spelling, order and case stored. */
+function pressedKeys(hotkey: string): string | null {
+  const parsed = parseHotkey(hotkey);
+  if (!parsed) return null;
+  const modifiers = MODIFIER_ORDER.filter((modifier) => parsed.modifiers.includes(modifier));
+  return [...modifiers, parsed.key.toUpperCase()].join("+");
+}
+
+export const HOTKEY_PRESETS: readonly HotkeyPreset[] = Object.freeze(
+  [
+    "CommandOrControl+Shift+T",
+    "CommandOrControl+Shift+A",
+    "CommandOrControl+Shift+Space",
+    "CommandOrControl+Alt+Space",
+    "CommandOrControl+Shift+E",
+  ].map((value) => ({ label: displayHotkey(value), value })),
+);
+
+/** The preset that presses the same keys as the hotkey, however either is spelled. */
+export function presetFor(hotkey: string): HotkeyPreset | undefined {
+  const keys = pressedKeys(hotkey);
+  return keys === null ? undefined : HOTKEY_PRESETS.find((p) => pressedKeys(p.value) === keys);
+}
+
 export const MISSING_MODIFIER_MESSAGE =
-  "⚠️ Hotkey must include at least one modifier (Cmd/Ctrl, Shift, or Alt)";
+  "⚠️ Hotkey must include at least one modifier (Ctrl, Shift, or Alt)";
 export const CONFLICT_MESSAGE = "⚠️ This hotkey may conflict with system shortcuts";
 
 /** Combinations that the desktop or most applications already use. */
 const CONFLICTING = ["CommandOrControl+Q", "CommandOrControl+W", "CommandOrControl+Tab"];
 
 const MODIFIER_KEYS = new Set(["Control", "Meta", "Shift", "Alt"]);
-
-export function isPresetHotkey(hotkey: string): boolean {
-  return HOTKEY_PRESETS.some((preset) => preset.value === hotkey);
-}
-
-/**
- * The hotkey as the recorder shows it: the first "CommandOrControl", "Shift"
- * and "Alt" become symbols and the "+" signs get spaces around them.
- */
-export function displayHotkey(hotkey: string): string {
-  return hotkey
-    .replace("CommandOrControl", "⌘/Ctrl")
-    .replace("Shift", "⇧")
-    .replace("Alt", "⌥")
-    .replaceAll("+", " + ");
-}
 
 /** The parts of a key event the recorder reads. */
 export type KeyPress = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">;

@@ -1,5 +1,65 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { testSearchEngine, testSearchUrl } from "./searchEngines";
+import type { SearchEngine } from "../../lib/types";
+import {
+  hasEngine,
+  newEngineId,
+  SUGGESTED_ENGINES,
+  testSearchEngine,
+  testSearchUrl,
+} from "./searchEngines";
+
+describe("SUGGESTED_ENGINES", () => {
+  it.each(SUGGESTED_ENGINES.map((engine) => [engine.name, engine.url]))(
+    "%s searches over https with the query in its address",
+    (_name, template) => {
+      const url = new URL(testSearchUrl(template));
+      expect(url.protocol).toBe("https:");
+      expect(url.href).toContain("test%20search");
+    },
+  );
+});
+
+describe("hasEngine", () => {
+  const listed: SearchEngine[] = [
+    {
+      id: "custom-1",
+      name: " My Google ",
+      url: "https://www.google.com/search?q={{query}}",
+      enabled: false,
+    },
+  ];
+
+  it.each([
+    ["finds the same template", "Other", "https://www.google.com/search?q={{query}}", true],
+    ["finds the template without scheme and www.", "Other", "google.com/search?q={{query}}", true],
+    [
+      "finds the template over http, in capitals",
+      "Other",
+      "HTTP://WWW.GOOGLE.COM/SEARCH?Q={{QUERY}}",
+      true,
+    ],
+    ["finds the name in another case", "my google", "https://g.example/?q={{query}}", true],
+    [
+      "tells another name and template apart",
+      "Google",
+      "https://www.google.de/search?q={{query}}",
+      false,
+    ],
+  ])("%s", (_case, name, url, found) => {
+    expect(hasEngine(listed, { name, url })).toBe(found);
+  });
+});
+
+describe("newEngineId", () => {
+  it.each([
+    ["a free time", [], "custom-5"],
+    ["a taken time", ["custom-5"], "custom-6"],
+    ["a run of taken times", ["custom-6", "custom-5", "custom-7"], "custom-8"],
+  ])("moves on past %s", (_name, ids, id) => {
+    const engines = ids.map((taken) => ({ id: taken, name: taken, url: "", enabled: true }));
+    expect(newEngineId(engines, 5)).toBe(id);
+  });
+});
 
 describe("testSearchUrl", () => {
   it.each([

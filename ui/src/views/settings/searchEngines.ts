@@ -1,10 +1,53 @@
-// The test of a search engine template and the texts it shows.
+// Search engine templates: the suggested engines, how the list is checked for
+// one, and the test of a template with the texts it shows.
+import type { SearchEngine } from "../../lib/types";
 
 export const EXAMPLE_TEMPLATES = Object.freeze({
   google: "https://www.google.com/search?q={{query}}",
   duckduckgo: "https://duckduckgo.com/?q={{query}}",
   wikipedia: "https://en.wikipedia.org/wiki/{{query}}",
 });
+
+/** Well-known engines the Search Engines tab adds with one click. */
+export const SUGGESTED_ENGINES: readonly { name: string; url: string }[] = Object.freeze([
+  { name: "Google", url: "https://www.google.com/search?q={{query}}" },
+  { name: "DuckDuckGo", url: "https://duckduckgo.com/?q={{query}}" },
+  { name: "Bing", url: "https://www.bing.com/search?q={{query}}" },
+  { name: "Wikipedia", url: "https://en.wikipedia.org/w/index.php?search={{query}}" },
+  { name: "Brave Search", url: "https://search.brave.com/search?q={{query}}" },
+]);
+
+/** A template as compared: no scheme, no "www.", lower case, no white space around. */
+function comparableTemplate(template: string): string {
+  return template
+    .trim()
+    .toLowerCase()
+    .replace(/^https?:\/\//, "")
+    .replace(/^www\./, "");
+}
+
+/**
+ * Whether the list already has the engine: one of the same name (in any case)
+ * or of the same template (with or without scheme and "www.").
+ */
+export function hasEngine(
+  engines: readonly SearchEngine[],
+  engine: { name: string; url: string },
+): boolean {
+  const name = engine.name.trim().toLowerCase();
+  const url = comparableTemplate(engine.url);
+  return engines.some(
+    (other) => other.name.trim().toLowerCase() === name || comparableTemplate(other.url) === url,
+  );
+}
+
+/** "custom-" and the time in ms, moved on past any id the list already holds. */
+export function newEngineId(engines: readonly SearchEngine[], now: number): string {
+  const taken = new Set(engines.map((engine) => engine.id));
+  let time = now;
+  while (taken.has(`custom-${time}`)) time += 1;
+  return `custom-${time}`;
+}
 
 export const TEST_QUERY = "test search";
 export const NEW_ENGINE_NAME = "New Engine";

@@ -14,6 +14,7 @@ export const PAGE_DEFAULT_SETTINGS: Readonly<SettingsRecord> = Object.freeze({
   disabledBuiltIns: [],
   customSearchEngines: [],
   theme: "light",
+  restoreClipboardAfterPaste: false,
 });
 
 export type TabId = "general" | "providers" | "prompts" | "search-engines";
