@@ -1,5 +1,6 @@
 #include "ai_request.h"
 
+#include "chat_stream.h"
 #include "json_error.h"
 #include "pcre_regex.h"
 #include "unicode_text.h"
@@ -80,7 +81,7 @@ void classify_failure(AiResponse& response, long status, const json& body, const
 }
 
 HttpRequest build_http_request(const ProviderTarget& target, std::string_view user_message, int max_tokens,
-                               std::chrono::milliseconds timeout) {
+                               std::chrono::milliseconds timeout, bool stream) {
   const bool anthropic = target.kind == ProviderKind::Anthropic;
   json user = json::object();
   user["role"] = "user";
@@ -89,6 +90,7 @@ HttpRequest build_http_request(const ProviderTarget& target, std::string_view us
   json body = json::object();
   body["model"] = target.model;
   body["max_tokens"] = max_tokens;
+  if (stream) body["stream"] = true;
 
   HttpRequest http;
   http.method = "POST";
@@ -151,16 +153,26 @@ std::vector<std::pair<std::string, std::string>> provider_headers(const Provider
   return headers;
 }
 
-AiResponse send_chat(const ProviderTarget& target, std::string_view user_message, int max_tokens,
-                     HttpClient& client, std::chrono::milliseconds timeout) {
+namespace {
+
+AiResponse connection_failure(const ProviderTarget& target, const std::string& error) {
+  AiResponse failure = AiResponse::failure(without_key("Request failed: " + error, target.key));
+  failure.error_kind = "connection";
+  failure.error_hint = "Could not reach " + target.base_url + ".";
+  return failure;
+}
+
+AiResponse trimmed_answer(std::string answer) {
+  std::string_view trimmed = trim_white_space(answer);
+  if (trimmed.empty()) return AiResponse::failure(kEmptyAnswerMessage);
+  if (trimmed.size() == answer.size()) return {std::move(answer), std::nullopt, {}, {}};
+  return {std::string(trimmed), std::nullopt, {}, {}};
+}
+
+// The answer of an exchange whose body is one JSON document (the provider's answer or its error).
+AiResponse document_answer(const ProviderTarget& target, HttpResponse& response) {
   const std::string& key = target.key;
-  HttpResponse response = client.send(build_http_request(target, user_message, max_tokens, timeout));
-  if (!response.answered()) {
-    AiResponse failure = AiResponse::failure(without_key("Request failed: " + response.error, key));
-    failure.error_kind = "connection";
-    failure.error_hint = "Could not reach " + target.base_url + ".";
-    return failure;
-  }
+  if (!response.answered()) return connection_failure(target, response.error);
 
   const std::string parse_prefix = "Failed to parse response (HTTP " + response.status_line() + "): ";
   json body;
@@ -188,16 +200,79 @@ AiResponse send_chat(const ProviderTarget& target, std::string_view user_message
     classify_failure(failure, response.status, body, target);
     return failure;
   }
+  return trimmed_answer(answer_text(body, target.kind == ProviderKind::Anthropic));
+}
 
-  std::string answer = answer_text(body, target.kind == ProviderKind::Anthropic);
-  std::string_view trimmed = trim_white_space(answer);
-  if (trimmed.empty()) return AiResponse::failure(kEmptyAnswerMessage);
-  if (trimmed.size() == answer.size()) return {std::move(answer), std::nullopt, {}, {}};
-  return {std::string(trimmed), std::nullopt, {}, {}};
+// A failure that keeps the text received before it.
+AiResponse partial_failure(std::string_view partial, std::string error) {
+  AiResponse failure = AiResponse::failure(std::move(error));
+  failure.result = std::string(trim_white_space(partial));
+  return failure;
+}
+
+// The answer of a streamed exchange, from what the reader took in and how the exchange ended.
+// An answer whose end arrived stands, whatever the connection did afterwards.
+AiResponse streamed_answer(const ProviderTarget& target, HttpResponse& response, ChatStreamReader& reader,
+                           bool stopped) {
+  const std::string& key = target.key;
+  if (reader.is_document() && !stopped) {
+    response.body = std::move(reader.document());
+    return document_answer(target, response);
+  }
+  if (reader.ended()) return trimmed_answer(reader.text());
+  if (reader.error()) {
+    AiResponse failure = partial_failure(reader.text(), without_key(*reader.error(), key));
+    classify_failure(failure, response.status, json(), target);
+    return failure;
+  }
+  if (stopped) {
+    AiResponse answer = partial_failure(reader.text(), kStoppedMessage);
+    answer.error_kind = kStoppedKind;
+    return answer;
+  }
+  if (!response.answered()) return connection_failure(target, response.error);
+  const std::string parse_prefix = "Failed to parse response (HTTP " + response.status_line() + "): ";
+  if (reader.unreadable())
+    return partial_failure(reader.text(), without_key(parse_prefix + *reader.unreadable(), key));
+  if (!reader.text().empty()) {
+    const std::string why =
+        response.error.empty() ? "the connection closed before the answer's end" : response.error;
+    AiResponse failure = partial_failure(reader.text(), without_key(kCutOffPrefix + why, key));
+    failure.error_kind = "connection";
+    return failure;
+  }
+  // Neither a stream nor a document: described as the same bytes answered in one piece would be.
+  if (response.error.empty()) response.body = reader.head();
+  return document_answer(target, response);
+}
+
+}  // namespace
+
+AiResponse send_chat(const ProviderTarget& target, std::string_view user_message, int max_tokens,
+                     HttpClient& client, std::chrono::milliseconds timeout, const AiStream* stream) {
+  HttpRequest http = build_http_request(target, user_message, max_tokens, timeout, stream != nullptr);
+  if (!stream) {
+    HttpResponse response = client.send(http);
+    return document_answer(target, response);
+  }
+
+  const auto kind = target.kind == ProviderKind::Anthropic ? ChatStreamReader::Kind::Anthropic
+                                                           : ChatStreamReader::Kind::OpenAi;
+  ChatStreamReader reader(kind, stream->on_text);
+  bool stopped = false;
+  http.on_body = [&reader](std::string_view piece) { reader.feed(piece); };
+  // Once the answer is whole, a stop comes too late to change it.
+  http.should_stop = [&] {
+    if (reader.done() || !stream->stopped || !stream->stopped()) return false;
+    return stopped = true;
+  };
+  HttpResponse response = client.send(http);
+  reader.finish();
+  return streamed_answer(target, response, reader, stopped);
 }
 
 AiResponse run_ai_request(const AiRequest& request, const JsonStore& store, ProviderKeys& keys,
-                          HttpClient& client, const AiEngineOptions& options) {
+                          HttpClient& client, const AiEngineOptions& options, const AiStream* stream) {
   const ProviderKind kind = provider_kind(request.provider);
   ResolvedTarget resolved = resolve_provider(kind, store, keys, options.services);
   if (!resolved.target) return AiResponse::failure(resolved.error);
@@ -212,7 +287,7 @@ AiResponse run_ai_request(const AiRequest& request, const JsonStore& store, Prov
     return failure;
   }
   return send_chat(target, build_user_message(request.prompt, request.text), kMaxAnswerTokens, client,
-                   options.timeout);
+                   options.timeout, stream);
 }
 
 }  // namespace wordloom

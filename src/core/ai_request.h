@@ -4,6 +4,7 @@
 // any failure) into an AIResponse. Stateless; every problem becomes a message for the user.
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ inline constexpr double kOpenAiTemperature = 0.3;
 inline constexpr const char* kAnthropicVersion = "2023-06-01";
 inline constexpr const char* kEmptyAnswerMessage = "The AI returned an empty response. Please try again.";
 inline constexpr std::chrono::milliseconds kAiRequestTimeout{std::chrono::seconds(60)};
+// The error of an answer its caller stopped (`result` holds the text received until then).
+inline constexpr const char* kStoppedMessage = "Stopped";
+inline constexpr const char* kStoppedKind = "stopped";
+// Starts the error of a streamed answer that broke off after some text (kept in `result`).
+inline constexpr const char* kCutOffPrefix = "The answer was cut off: ";
 
 // The command's argument; the views point into the decoded call and must outlive the request.
 struct AiRequest {
@@ -49,6 +55,13 @@ struct AiResponse {
   static AiResponse failure(std::string message) { return {"", std::move(message), {}, {}}; }
 };
 
+// A streamed request: the answer's text is handed over piece by piece as the provider writes it
+// (untrimmed, in order, on the sending thread), and the caller can stop it at any moment.
+struct AiStream {
+  std::function<void(std::string_view piece)> on_text;
+  std::function<bool()> stopped;  // asked every few milliseconds; true closes the connection
+};
+
 struct AiEngineOptions {
   ServiceConfig services;
   std::chrono::milliseconds timeout = kAiRequestTimeout;
@@ -57,12 +70,16 @@ struct AiEngineOptions {
 // The prompt with every "{{text}}" replaced by `text`, or the prompt, a blank line and `text`.
 std::string build_user_message(std::string_view prompt, std::string_view text);
 
+// With `stream`, the provider is asked to stream its answer (a provider that answers in one piece
+// is understood too); the answer is the same either way. A stopped request answers kStoppedMessage
+// with the text received so far.
 AiResponse run_ai_request(const AiRequest& request, const JsonStore& store, ProviderKeys& keys,
-                          HttpClient& client, const AiEngineOptions& options);
+                          HttpClient& client, const AiEngineOptions& options,
+                          const AiStream* stream = nullptr);
 
 // One chat request with `user_message` to a resolved target, answered as run_ai_action answers.
 AiResponse send_chat(const ProviderTarget& target, std::string_view user_message, int max_tokens,
-                     HttpClient& client, std::chrono::milliseconds timeout);
+                     HttpClient& client, std::chrono::milliseconds timeout, const AiStream* stream = nullptr);
 
 // The headers that carry the key and the protocol version of `target`'s kind (none for an empty key).
 std::vector<std::pair<std::string, std::string>> provider_headers(const ProviderTarget& target);

@@ -3,7 +3,8 @@
 // window beside the cursor with that text, "Fix Grammar" is chosen through the command palette
 // by keyboard, a local OpenAI-compatible server answers, Paste puts the answer into the editor
 // and the history holds the entry. Then an AI error is shown verbatim, Escape hides the window
-// and the next hotkey press shows the new selection.
+// and the next hotkey press shows the new selection; last, an answer streams in slowly, is
+// stopped, and what arrived is pasted.
 //
 //   node --test floating_main_road_test.mjs
 //   environment: WORDLOOM_BINARY, WORDLOOM_FIXTURE_EDITOR, WEBKIT_WEBDRIVER (default: on PATH)
@@ -91,12 +92,40 @@ async function waitFor(what, probe, limit = 8000) {
 
 const xdotool = (...args) => run("xdotool", args);
 
+/** The words of the slowly streamed answer, one piece each. */
+const STREAMED_WORDS = Array.from({ length: 20 }, (_, i) => `word${i + 1} `);
+
+/**
+ * Streams STREAMED_WORDS as chat completion chunks, 300 ms apart; notes in `stream` how many went
+ * out and after how many the client closed the connection.
+ */
+function streamSlowly(response, stream) {
+  response.writeHead(200, { "Content-Type": "text/event-stream" });
+  stream.sent = 0;
+  stream.closedAfter = null;
+  const timer = setInterval(() => {
+    if (stream.sent === STREAMED_WORDS.length) {
+      clearInterval(timer);
+      response.end("data: [DONE]\n\n");
+      return;
+    }
+    const delta = { choices: [{ index: 0, delta: { content: STREAMED_WORDS[stream.sent] } }] };
+    response.write(`data: ${JSON.stringify(delta)}\n\n`);
+    stream.sent += 1;
+  }, 300);
+  response.on("close", () => {
+    clearInterval(timer);
+    if (!response.writableFinished) stream.closedAfter = stream.sent;
+  });
+}
+
 /**
  * An OpenAI-compatible chat completions endpoint: answers FIXED, or an error body for a prompt
  * that asks for a rewrite. Keeps the user messages it received.
  */
 async function startFakeOpenAI() {
   const received = [];
+  const stream = { sent: 0, closedAfter: null };
   const server = createServer((request, response) => {
     let body = "";
     request.on("data", (chunk) => (body += chunk));
@@ -104,6 +133,10 @@ async function startFakeOpenAI() {
       const parsed = JSON.parse(body || "{}");
       const user = parsed.messages?.find((m) => m.role === "user")?.content ?? "";
       received.push({ path: request.url, authorization: request.headers.authorization, user });
+      if (parsed.stream && user.startsWith("Expand the following")) {
+        streamSlowly(response, stream);
+        return;
+      }
       const rewrite = user.startsWith("Rewrite the following");
       response.writeHead(rewrite ? 429 : 200, { "Content-Type": "application/json" });
       response.end(
@@ -117,7 +150,7 @@ async function startFakeOpenAI() {
   });
   server.listen(0, "127.0.0.1");
   await once(server, "listening");
-  return { server, received, url: `http://127.0.0.1:${server.address().port}/v1` };
+  return { server, received, stream, url: `http://127.0.0.1:${server.address().port}/v1` };
 }
 
 /** A private HOME whose settings store holds a key for the local server. */
@@ -409,6 +442,43 @@ describe(
           return s.ready && s.visibility === "visible";
         });
       }
+    });
+
+    it("streams an answer in, stops it, and pastes what arrived", async () => {
+      const historyBefore = JSON.parse(readFileSync(home.settingsFile, "utf8")).history.length;
+      await clickByText("button", "Make Longer");
+      const growing = await waitFor("the first words of the answer", async () => {
+        const s = await pageState();
+        return s.view === "result" && s.result ? s : null;
+      });
+      assert.ok(ai.stream.sent < STREAMED_WORDS.length, "text shows before the last piece is sent");
+      assert.ok(growing.result.startsWith("word1"), growing.result);
+      await waitFor("a few more words", async () => ai.stream.sent >= 4);
+
+      await clickByText("button", "Stop");
+      const closedAfter = await waitFor("the closed connection", () => ai.stream.closedAfter);
+      assert.ok(closedAfter < STREAMED_WORDS.length);
+      const stopped = await pageState();
+      // A piece already on its way when Stop was pressed may not have been shown.
+      const shownWords = stopped.result.split(" ").length;
+      const partial = STREAMED_WORDS.slice(0, shownWords).join("").trim();
+      assert.equal(stopped.result, partial);
+      assert.ok(shownWords <= closedAfter, `${shownWords} words shown, ${closedAfter} sent`);
+      const editable = await inFloating(
+        `return !document.querySelector("textarea[aria-label=Result]").readOnly;`,
+      );
+      assert.equal(editable, true, "the stopped text can be edited");
+
+      await clickByText("button", "Paste");
+      await waitFor("the partial answer in the editor", () =>
+        readFileSync(editor.out, "utf8").startsWith(partial),
+      );
+      const history = JSON.parse(readFileSync(home.settingsFile, "utf8")).history;
+      assert.equal(history.length, historyBefore + 1, "one history entry");
+      assert.deepEqual(
+        { outputText: history[0].outputText, actionLabel: history[0].actionLabel },
+        { outputText: partial, actionLabel: "Make Longer" },
+      );
     });
   },
 );

@@ -27,8 +27,30 @@ mkdirSync(out, { recursive: true });
 
 const SELECTED = "Their going to the libary tomorow.\nIt open at nine.\nBring you're card.";
 const ANSWER = "They're going to the library tomorrow.\nIt opens at nine.\nBring your card.";
+const EXPLANATION =
+  "The text says that a group of people will visit the library tomorrow. It opens at nine " +
+  "in the morning, and the reader is reminded to bring their library card along.";
 
-// A local OpenAI-compatible server: a rewrite fails, a longer text takes its time.
+// An explanation streamed word by word, 250 ms apart, until the client goes.
+function streamSlowly(response) {
+  const words = EXPLANATION.split(/(?<= )/);
+  response.writeHead(200, { "Content-Type": "text/event-stream" });
+  let sent = 0;
+  const timer = setInterval(() => {
+    if (sent === words.length) {
+      clearInterval(timer);
+      response.end("data: [DONE]\n\n");
+      return;
+    }
+    const delta = { choices: [{ index: 0, delta: { content: words[sent] } }] };
+    response.write(`data: ${JSON.stringify(delta)}\n\n`);
+    sent += 1;
+  }, 250);
+  response.on("close", () => clearInterval(timer));
+}
+
+// A local OpenAI-compatible server: a rewrite fails, a longer text takes its time, an
+// explanation streams in.
 const ai = createServer((request, response) => {
   let body = "";
   request.on("data", (chunk) => (body += chunk));
@@ -45,7 +67,8 @@ const ai = createServer((request, response) => {
         );
       }
     };
-    if (user.startsWith("Expand")) setTimeout(answer, 9000);
+    if (user.startsWith("Explain")) streamSlowly(response);
+    else if (user.startsWith("Expand")) setTimeout(answer, 9000);
     else answer();
   });
 });
@@ -142,6 +165,15 @@ async function shootTheme(theme) {
     await sleep(6500);
     await shot("loading");
     await waitFor("the slow result", () => session.find("textarea[aria-label=Result]"), 8000);
+    await (await session.find("button[aria-label=Back]")).click();
+    await sleep(300);
+
+    await click("button", "Explain");
+    await waitFor("the first words", () => session.find("textarea[aria-label=Result]"));
+    await sleep(1500);
+    await shot("streaming");
+    await click("button", "Stop");
+    await shot("stopped");
     await (await session.find("button[aria-label=Back]")).click();
     await sleep(300);
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <thread>
 
 #include "ai_request.h"
 #include "local_servers.h"
@@ -444,6 +446,288 @@ TEST_F(AiEngine, TenMegabyteTextIsSentWhole) {
   text.replace(text.size() - 3, 3, "end");
   AiResponse response = run("Summarise:", text, "openai");
   EXPECT_EQ(response.result, std::to_string(std::string("Summarise:\n\n").size() + text.size()) + " end");
+}
+
+// Streamed answers: the server writes `pieces` one after another, `gap` apart, and then ends the
+// body, or closes the connection without ending it (`cut`). It notes when the client has gone.
+struct StreamScript {
+  std::vector<std::string> pieces;
+  std::chrono::milliseconds gap{0};
+  bool cut = false;
+  std::chrono::milliseconds wait_before{0};
+};
+
+class StreamingServer {
+ public:
+  explicit StreamingServer(FakeServer& server, const std::string& path, StreamScript script,
+                           int status = 200) {
+    auto gone = client_gone_;
+    server.on_post(path, [script, gone, status](const httplib::Request&, httplib::Response& res) {
+      res.status = status;
+      res.set_chunked_content_provider("text/event-stream",
+                                       [script, gone](std::size_t, httplib::DataSink& sink) {
+                                         std::this_thread::sleep_for(script.wait_before);
+                                         for (const std::string& piece : script.pieces) {
+                                           if (!sink.write(piece.data(), piece.size())) {
+                                             *gone = true;
+                                             return false;
+                                           }
+                                           std::this_thread::sleep_for(script.gap);
+                                         }
+                                         // Keeps writing nothing but comments while a stopped client should
+                                         // have gone.
+                                         for (int i = 0; script.cut && i < 50; ++i) {
+                                           if (!sink.write(": still here\n", 13)) {
+                                             *gone = true;
+                                             return false;
+                                           }
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                         }
+                                         if (script.cut) return false;
+                                         sink.done();
+                                         return true;
+                                       });
+    });
+  }
+  // Whether a write found the client gone (waiting a little for the server to notice).
+  bool client_gone() const {
+    for (int i = 0; i < 200 && !*client_gone_; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return *client_gone_;
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> client_gone_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+std::string openai_chunk(const std::string& text) {
+  return "data: " + json({{"choices", {{{"index", 0}, {"delta", {{"content", text}}}}}}}).dump() + "\n\n";
+}
+std::string anthropic_delta(const std::string& text) {
+  return "event: content_block_delta\ndata: " +
+         json({{"type", "content_block_delta"},
+               {"index", 0},
+               {"delta", {{"type", "text_delta"}, {"text", text}}}})
+             .dump() +
+         "\n\n";
+}
+const std::string kOpenAiDone = "data: [DONE]\n\n";
+const std::string kAnthropicStop = "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n";
+
+class AiStreaming : public AiEngine {
+ protected:
+  std::string handed;
+  std::atomic<bool> stop{false};
+  std::function<void(const std::string&)> after_piece;  // called with the text so far
+  AiStream stream{[this](std::string_view piece) {
+                    handed.append(piece);
+                    if (after_piece) after_piece(handed);
+                  },
+                  [this] { return stop.load(); }};
+
+  void SetUp() override {
+    AiEngine::SetUp();
+    store->set("openaiKey", "sk-openai");
+    store->set("anthropicKey", "sk-ant");
+  }
+  AiResponse run_streamed(std::string_view provider) {
+    return run_ai_request({"P", "T", provider, std::nullopt}, *store, keys, *client, options, &stream);
+  }
+};
+
+TEST_F(AiStreaming, AsksForAStreamAndHandsOverEachPiece) {
+  struct Case {
+    const char* provider;
+    const char* path;
+    std::vector<std::string> pieces;
+  };
+  for (const Case& c : {
+           Case{"openai",
+                "/v1/chat/completions",
+                {": hello\n\n", openai_chunk("\n Hello"), openai_chunk(", wor"), "da",
+                 "ta: " + openai_chunk("ld! ").substr(6), kOpenAiDone}},
+           Case{"anthropic",
+                "/v1/messages",
+                {"event: message_start\ndata: {\"type\":\"message_start\"}\n\n", "event: ping\ndata: {}\n\n",
+                 anthropic_delta("\n Hello"), anthropic_delta(", world! "), kAnthropicStop}},
+       }) {
+    FakeServer fresh;
+    options.services.openai_base_url = fresh.base_url() + "/v1";
+    options.services.anthropic_base_url = fresh.base_url();
+    StreamingServer streaming(fresh, c.path, {c.pieces, 5ms});
+    handed.clear();
+    AiResponse response = run_streamed(c.provider);
+    EXPECT_EQ(response.to_json(), json({{"result", "Hello, world!"}, {"error", nullptr}})) << c.provider;
+    EXPECT_EQ(handed, "\n Hello, world! ") << c.provider;
+    ASSERT_EQ(fresh.requests().size(), 1u);
+    EXPECT_EQ(json::parse(fresh.requests()[0].body).value("stream", false), true) << c.provider;
+  }
+}
+
+TEST_F(AiStreaming, FaultsOfTheStream) {
+  struct Case {
+    const char* name;
+    StreamScript script;
+    int status;
+    json expected;
+  };
+  for (
+      const Case& c : {
+          Case{"one document instead of a stream",
+               {{openai_answer(" whole answer ").dump()}},
+               200,
+               {{"result", "whole answer"}, {"error", nullptr}}},
+          Case{
+              "an error answered before streaming",
+              {{R"({"error":{"message":"Incorrect API key provided: sk-openai","type":"invalid_request_error"}})"}},
+              401,
+              {{"result", ""},
+               {"error", "Incorrect API key provided: [redacted]"},
+               {"errorKind", "key"},
+               {"errorHint", "refused the API key (HTTP 401). Check the key in Settings → Providers."}}},
+          Case{"an error event mid-stream",
+               {{openai_chunk("Half "), R"(data: {"error":{"message":"The server had an error"}})"
+                                        "\n\n"}},
+               200,
+               {{"result", "Half"}, {"error", "The server had an error"}}},
+          Case{"the connection closed mid-stream",
+               {{openai_chunk("Half "), openai_chunk("way")}, 0ms, true},
+               200,
+               {{"result", "Half way"},
+                {"error",
+                 "The answer was cut off: error reading response body: transfer closed with outstanding "
+                 "read data remaining"},
+                {"errorKind", "connection"}}},
+          Case{"a stream without its end",
+               {{openai_chunk("Half ")}},
+               200,
+               {{"result", "Half"},
+                {"error", "The answer was cut off: the connection closed before the answer's end"},
+                {"errorKind", "connection"}}},
+          Case{
+              "neither a stream nor a document",
+              {{"Internal trouble"}},
+              500,
+              {{"result", ""},
+               {"error",
+                "Failed to parse response (HTTP 500 Internal Server Error): parse error at line 1, column 1: "
+                "syntax error while parsing value - invalid literal; last read: 'I'"}}},
+      }) {
+    FakeServer fresh;
+    options.services.openai_base_url = fresh.base_url() + "/v1";
+    StreamingServer streaming(fresh, "/v1/chat/completions", c.script, c.status);
+    AiResponse response = run_streamed("openai");
+    json got = response.to_json();
+    if (std::string(c.name) == "the connection closed mid-stream" && got["error"].is_string()) {
+      // Each system's client words a broken transfer its own way; what matters is the start.
+      const std::string error = got["error"];
+      EXPECT_TRUE(error.starts_with("The answer was cut off: error reading response body: ")) << error;
+      got["error"] = c.expected["error"];
+    }
+    if (got.contains("errorHint")) {
+      // The hint names the endpoint, whose port changes from run to run.
+      const std::string hint = got["errorHint"];
+      got["errorHint"] = hint.substr(hint.find("refused"));
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+TEST_F(AiStreaming, StalledStreamHitsTheLimitBetweenPieces) {
+  options.timeout = 300ms;
+  // Pieces 100 ms apart for longer than the limit: a long answer is not cut off...
+  StreamingServer slow(server, "/v1/chat/completions",
+                       {{openai_chunk("a"), openai_chunk("b"), openai_chunk("c"), openai_chunk("d"),
+                         openai_chunk("e"), kOpenAiDone},
+                        100ms});
+  EXPECT_EQ(run_streamed("openai").to_json(), json({{"result", "abcde"}, {"error", nullptr}}));
+
+  // ...but a pause longer than the limit is.
+  FakeServer stalling;
+  options.services.anthropic_base_url = stalling.base_url();
+  StreamingServer stalled(stalling, "/v1/messages", {{anthropic_delta("Part"), anthropic_delta("")}, 1500ms});
+  AiResponse response = run_streamed("anthropic");
+  ASSERT_TRUE(response.error);
+  EXPECT_TRUE(response.error->starts_with("The answer was cut off: ")) << *response.error;
+  EXPECT_NE(response.error->find("timed out"), std::string::npos) << *response.error;
+  EXPECT_EQ(response.result, "Part");
+}
+
+TEST_F(AiStreaming, OversizedStreamIsBounded) {
+  client = make_http_client({.max_response_bytes = 256 * 1024});
+  std::vector<std::string> endless(2000, openai_chunk(std::string(200, 'x')));
+  StreamingServer flood(server, "/v1/chat/completions", {endless});
+  AiResponse response = run_streamed("openai");
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(
+      *response.error,
+      "The answer was cut off: error reading response body: the response body is larger than 262144 bytes");
+  EXPECT_FALSE(response.result.empty());
+}
+
+TEST_F(AiStreaming, StopAtEveryStage) {
+  const json stopped_empty = {{"result", ""}, {"error", "Stopped"}, {"errorKind", "stopped"}};
+  {
+    SCOPED_TRACE("before the first byte");
+    StreamingServer late(server, "/v1/chat/completions",
+                         {{openai_chunk("never"), kOpenAiDone}, 0ms, false, 1000ms});
+    std::thread stopper([this] {
+      std::this_thread::sleep_for(100ms);
+      stop = true;
+    });
+    AiResponse response = run_streamed("openai");
+    stopper.join();
+    EXPECT_EQ(response.to_json(), stopped_empty);
+    EXPECT_EQ(handed, "");
+    EXPECT_TRUE(late.client_gone());
+  }
+  {
+    SCOPED_TRACE("mid-stream");
+    FakeServer fresh;
+    options.services.anthropic_base_url = fresh.base_url();
+    stop = false;
+    handed.clear();
+    after_piece = [this](const std::string& so_far) { stop = so_far.size() >= 6; };
+    StreamingServer endless(
+        fresh, "/v1/messages",
+        {{anthropic_delta(" One "), anthropic_delta("two "), anthropic_delta("three")}, 20ms, true});
+    AiResponse response = run_streamed("anthropic");
+    EXPECT_EQ(response.to_json(),
+              json({{"result", "One two"}, {"error", "Stopped"}, {"errorKind", "stopped"}}));
+    EXPECT_EQ(handed, " One two ") << "nothing reaches the caller after the stop";
+    EXPECT_TRUE(endless.client_gone());
+  }
+  {
+    SCOPED_TRACE("after the end");
+    FakeServer fresh;
+    options.services.openai_base_url = fresh.base_url() + "/v1";
+    stop = false;
+    after_piece = nullptr;
+    StreamingServer done(fresh, "/v1/chat/completions",
+                         {{openai_chunk("All there"), kOpenAiDone, ": bye\n\n"}, 30ms});
+    stream.stopped = [this] { return handed == "All there"; };
+    EXPECT_EQ(run_streamed("openai").to_json(), json({{"result", "All there"}, {"error", nullptr}}));
+  }
+}
+
+TEST(RunAiActionCommand, PiecesReachTheCallerBeforeTheAnswer) {
+  FakeServer server;
+  StreamingServer streaming(server, "/v1/chat/completions",
+                            {{openai_chunk("Str"), openai_chunk("eamed"), kOpenAiDone}});
+  testing::ScopedEnv openai_base("OPENAI_BASE_URL", server.base_url() + "/v1");
+  testing::ServiceApp t;
+  t.store()->set("openaiKey", "sk-stored");
+
+  struct Caller final : CallControl {
+    json pieces = json::array();
+    void progress(const json& piece) override { pieces.push_back(piece); }
+    bool cancelled() const override { return false; }
+  } caller;
+  CommandOutcome outcome = t.table.run(
+      "run_ai_action", {{"request", {{"prompt", "p"}, {"text", "t"}, {"provider", "openai"}}}}, caller);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(outcome.value, json({{"result", "Streamed"}, {"error", nullptr}}));
+  EXPECT_EQ(caller.pieces, json({{{"text", "Str"}}, {{"text", "eamed"}}}));
 }
 
 // The command layer: argument checks, the store, the shared client, the environment.

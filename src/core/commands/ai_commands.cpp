@@ -1,4 +1,6 @@
-// run_ai_action: one chat request to the chosen provider, answered as an AIResponse.
+// run_ai_action: one chat request to the chosen provider, answered as an AIResponse. The answer
+// streams: its caller receives each new piece as progress ({"text": piece}) before the answer, and
+// cancelling the call closes the connection (the answer then holds the text received so far).
 
 #include "ai_request.h"
 #include "commands/registry.h"
@@ -26,7 +28,12 @@ void add_ai_commands(CommandTable& table, AppContext& app) {
 
                AiEngineOptions options{ServiceConfig::from_environment()};
                ProviderKeys keys = app.provider_keys(*store);
-               return run_ai_request(ai, *store, keys, app.state.net_client(), options).to_json();
+               CallControl& call = a.call();
+               const AiStream stream{[&call](std::string_view piece) {
+                                       call.progress(json{{"text", piece}});
+                                     },
+                                     [&call] { return call.cancelled(); }};
+               return run_ai_request(ai, *store, keys, app.state.net_client(), options, &stream).to_json();
              }});
 }
 

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,21 @@ struct HttpRequest {
   std::chrono::milliseconds timeout{0};
   // Redirects are off unless asked for: a request carrying a key must never follow one elsewhere.
   bool follow_redirects = false;
+
+  // Streaming. With `on_body`, the answer's body is handed over piece by piece as it arrives (on
+  // the sending thread) instead of being kept in the response, still bounded by the client's size
+  // limit; and `timeout` then limits the wait for the answer's head and for each next piece, not
+  // the whole exchange, which may run as long as pieces keep coming.
+  std::function<void(std::string_view piece)> on_body;
+  // Asked every few milliseconds while the exchange runs; true closes the connection at once and
+  // the exchange ends with kStoppedByCaller as its error.
+  std::function<bool()> should_stop;
+
+  bool watched() const { return static_cast<bool>(on_body) || static_cast<bool>(should_stop); }
 };
+
+// The error of an exchange that `should_stop` ended.
+inline constexpr const char* kStoppedByCaller = "stopped by the caller";
 
 struct HttpResponse {
   long status = 0;          // 0 when no answer arrived

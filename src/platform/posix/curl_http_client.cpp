@@ -2,10 +2,15 @@
 // afterwards; a handle keeps its open connections, so the next request to the same host reuses
 // one (the pool hands out the most recently returned handle first). Handles are never used by two
 // threads at once. Name lookups and TLS sessions are shared between handles under locks.
+//
+// A watched request (one that streams its body to the caller or can be stopped) runs on a multi
+// handle of its own, polled every few milliseconds: that is what lets a stop close the connection
+// at once and lets the time limit apply to each wait for the next piece instead of the whole body.
 
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -18,6 +23,9 @@ namespace {
 
 constexpr std::size_t kMaxIdleHandles = 8;
 constexpr long kMaxRedirects = 10;
+constexpr int kWatchIntervalMs = 20;
+
+using Clock = std::chrono::steady_clock;
 
 void initialise_curl_once() {
   static std::once_flag once;
@@ -29,6 +37,9 @@ struct Transfer {
   std::size_t max_bytes = 0;
   bool follow_redirects = false;
   std::string* body = nullptr;
+  const std::function<void(std::string_view)>* on_body = nullptr;  // streamed instead of kept
+  std::size_t body_bytes = 0;
+  std::size_t received_bytes = 0;  // head and body, to tell a stalled exchange
   bool too_large = false;
 
   long status = 0;
@@ -41,17 +52,24 @@ struct Transfer {
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  if (t->body->size() + n > t->max_bytes) {
+  t->received_bytes += n;
+  if (t->body_bytes + n > t->max_bytes) {
     t->too_large = true;
     return 0;  // makes libcurl stop with a write error
   }
-  t->body->append(data, n);
+  t->body_bytes += n;
+  // Only the final answer's body is streamed; a redirect's or an interim answer's is not.
+  if (t->on_body && *t->on_body && t->final_headers())
+    (*t->on_body)(std::string_view(data, n));
+  else
+    t->body->append(data, n);
   return n;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
+  t->received_bytes += n;
   std::string_view line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
 
@@ -126,6 +144,7 @@ class CurlHttpClient final : public HttpClient {
     transfer.max_bytes = options_.max_response_bytes;
     transfer.follow_redirects = request.follow_redirects;
     transfer.body = &response.body;
+    if (request.on_body) transfer.on_body = &request.on_body;
 
     curl_slist* headers = nullptr;
     bool headers_ok = true;
@@ -150,7 +169,11 @@ class CurlHttpClient final : public HttpClient {
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    // A watched request limits each wait itself (see perform_watched).
+    if (request.watched())
+      curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+    else
+      curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.max_response_bytes));
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
@@ -171,7 +194,11 @@ class CurlHttpClient final : public HttpClient {
       curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
     }
 
-    CURLcode code = headers_ok ? curl_easy_perform(handle) : CURLE_OUT_OF_MEMORY;
+    std::string watch_problem;
+    CURLcode code = CURLE_OUT_OF_MEMORY;
+    if (headers_ok)
+      code = request.watched() ? perform_watched(handle, request, timeout, transfer, watch_problem)
+                               : curl_easy_perform(handle);
     curl_slist_free_all(headers);
 
     if (code == CURLE_OK) {
@@ -179,7 +206,9 @@ class CurlHttpClient final : public HttpClient {
       curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
       response.status = status;
     } else {
-      std::string why = error_text[0] ? std::string(error_text.data()) : curl_easy_strerror(code);
+      std::string why = !watch_problem.empty() ? watch_problem
+                        : error_text[0]        ? std::string(error_text.data())
+                                               : curl_easy_strerror(code);
       if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
         why = response_too_large_text(options_.max_response_bytes);
       }
@@ -202,6 +231,57 @@ class CurlHttpClient final : public HttpClient {
   }
 
  private:
+  // Runs the transfer on a multi handle of its own, asking `should_stop` between waits of at most
+  // kWatchIntervalMs, and ends it when no byte arrived for `idle_limit`. Leaving early closes the
+  // connection; `problem` then says why.
+  static CURLcode perform_watched(CURL* handle, const HttpRequest& request,
+                                  std::chrono::milliseconds idle_limit, const Transfer& transfer,
+                                  std::string& problem) {
+    CURLM* multi = curl_multi_init();
+    if (!multi || curl_multi_add_handle(multi, handle) != CURLM_OK) {
+      if (multi) curl_multi_cleanup(multi);
+      return CURLE_OUT_OF_MEMORY;
+    }
+    const auto started = Clock::now();
+    auto last_activity = started;
+    std::size_t seen = 0;
+    CURLcode code = CURLE_OK;
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        code = CURLE_OUT_OF_MEMORY;
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+          if (message->msg == CURLMSG_DONE) code = message->data.result;
+        }
+        break;
+      }
+      if (request.should_stop && request.should_stop()) {
+        problem = kStoppedByCaller;
+        code = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
+      const auto now = Clock::now();
+      if (transfer.received_bytes != seen) {
+        seen = transfer.received_bytes;
+        last_activity = now;
+      } else if (now - last_activity >= idle_limit) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
+        problem = "Operation timed out after " + std::to_string(elapsed) + " milliseconds with " +
+                  std::to_string(transfer.body_bytes) + " bytes received";
+        code = CURLE_OPERATION_TIMEDOUT;
+        break;
+      }
+      curl_multi_poll(multi, nullptr, 0, kWatchIntervalMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, handle);
+    curl_multi_cleanup(multi);
+    return code;
+  }
+
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<CurlHttpClient*>(user)->locks_[static_cast<std::size_t>(data) % kLockSlots].lock();
   }

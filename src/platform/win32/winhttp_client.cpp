@@ -4,19 +4,31 @@
 //
 // WinHTTP's time limits apply to each step (name lookup, connecting, sending, waiting for the
 // answer, each read), not to the whole exchange. So before every step the limits are set to what
-// is left of the exchange's time, and the body is read against the same deadline.
+// is left of the exchange's time, and the body is read against the same deadline. A streamed
+// body's deadline moves on with every piece instead.
+//
+// A watched request (streamed, or one its caller may stop) has a watcher thread that asks the
+// caller every few milliseconds and closes the request handle on a stop: closing is what cancels
+// a WinHTTP call blocked on another thread.
+//
+// A kept-alive connection the server has just closed fails the next request sent over it before
+// any answer arrives; such a request is sent once more, over a new connection.
 
 #include "win32/winhttp_client.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "win32/wide_text.h"
 
@@ -30,6 +42,7 @@ constexpr DWORD kMaxRedirects = 10;
 // WinHTTP asks for a request to be sent again after a proxy login step; never loop on it.
 constexpr int kMaxResends = 3;
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr auto kWatchInterval = std::chrono::milliseconds(20);
 
 struct HandleCloser {
   void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
@@ -153,10 +166,18 @@ std::string tls_problem(DWORD flags) {
 // WinHTTP reported on the way.
 class Exchange {
  public:
-  explicit Exchange(std::chrono::milliseconds limit) : started_(Clock::now()), deadline_(started_ + limit) {}
+  Exchange(std::chrono::milliseconds limit, bool per_piece)
+      : started_(Clock::now()), limit_(limit), per_piece_(per_piece), deadline_(started_ + limit) {}
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange() {
+    // A handle the watcher closed is closed already.
+    if (closed_by_stop_) request_.release();
+  }
 
-  // "" when the request is ready to send, else why not. Nothing has been sent either way.
-  std::string open(HINTERNET session, const HttpRequest& request) {
+  // "" when the request is ready to send, else why not. Nothing has been sent either way. A fresh
+  // connection is opened rather than a kept-alive one when `new_connection` is set.
+  std::string open(HINTERNET session, const HttpRequest& request, bool new_connection) {
     std::string problem;
     std::optional<Target> target = parse_url(request.url, problem);
     if (!target) return problem;
@@ -179,7 +200,7 @@ class Exchange {
 
     // No cookie jar shared between requests, and redirects only when asked for (any mix of http
     // and https, at most kMaxRedirects).
-    DWORD disabled = WINHTTP_DISABLE_COOKIES;
+    DWORD disabled = WINHTTP_DISABLE_COOKIES | (new_connection ? WINHTTP_DISABLE_KEEP_ALIVE : 0);
     if (request.follow_redirects) {
       set_option(request_.get(), WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS);
       set_option(request_.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, kMaxRedirects);
@@ -212,11 +233,12 @@ class Exchange {
       limit_next_steps();
       if (!WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, size, size,
                               reinterpret_cast<DWORD_PTR>(this)))
-        return failure(GetLastError());
+        return failure(send_error_ = GetLastError());
       limit_next_steps();
       if (WinHttpReceiveResponse(request_.get(), nullptr)) break;
       const DWORD error = GetLastError();
-      if (error != ERROR_WINHTTP_RESEND_REQUEST || attempt == kMaxResends) return failure(error);
+      if (error != ERROR_WINHTTP_RESEND_REQUEST || attempt == kMaxResends)
+        return failure(send_error_ = error);
     }
     if (!redirect_scheme_.empty()) return "Protocol \"" + redirect_scheme_ + "\" not supported";
     status_ = answer_status();
@@ -226,13 +248,30 @@ class Exchange {
 
   long status() const { return status_; }
 
+  // The request failed before any answer as one sent over a connection the server had closed does.
+  bool connection_lost_before_answer() const {
+    return !stopped() && (send_error_ == ERROR_WINHTTP_CONNECTION_ERROR ||
+                          send_error_ == ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+  }
+
+  // Closes the request from another thread: a WinHTTP call blocked on it returns at once.
+  void stop() {
+    std::lock_guard lock(stop_mutex_);
+    if (closed_by_stop_ || !request_) return;
+    closed_by_stop_ = true;
+    WinHttpCloseHandle(request_.get());
+  }
+  bool stopped() const { return closed_by_stop_; }
+
   // The reason phrase as the server sent it ("" over HTTP/2).
   std::string reason() const {
     return to_utf8(query_text(request_.get(), WINHTTP_QUERY_STATUS_TEXT).value_or(std::wstring()));
   }
 
-  // Reads the whole body into `body`; "" when it arrived whole, within the size and time limits.
-  std::string read_body(std::string& body, std::size_t max_bytes, bool expect_body) {
+  // Reads the whole body into `body`, or hands it to `on_body` piece by piece; "" when it arrived
+  // whole, within the size and time limits.
+  std::string read_body(std::string& body, std::size_t max_bytes, bool expect_body,
+                        const std::function<void(std::string_view)>& on_body) {
     std::optional<unsigned long long> stated;
     if (auto length = query_text(request_.get(), WINHTTP_QUERY_CONTENT_LENGTH); length && !length->empty()) {
       try {
@@ -243,8 +282,12 @@ class Exchange {
     }
     if (expect_body && stated && *stated > max_bytes) return response_too_large_text(max_bytes);
 
+    std::string piece;
+    std::string& into = on_body ? piece : body;
     for (;;) {
+      if (per_piece_) deadline_ = Clock::now() + limit_;
       if (Clock::now() >= deadline_) return timed_out();
+      if (stopped()) return kStoppedByCaller;
       limit_next_steps();
       // Waits for the next piece only as long as the time left allows; a read of more than has
       // arrived could wait for the rest beyond the deadline.
@@ -252,21 +295,23 @@ class Exchange {
       if (!WinHttpQueryDataAvailable(request_.get(), &available)) return failure(GetLastError());
       if (available == 0) break;
       // One byte past the limit is enough to know the body is too large.
-      const std::size_t room = max_bytes - body.size();
+      const std::size_t room = max_bytes - bytes_received_;
       std::size_t want = available < kReadChunk ? available : kReadChunk;
       if (want > room) want = room + 1;
-      const std::size_t had = body.size();
-      body.resize(had + want);
+      if (on_body) piece.clear();
+      const std::size_t had = into.size();
+      into.resize(had + want);
       DWORD got = 0;
-      const bool read = WinHttpReadData(request_.get(), body.data() + had, static_cast<DWORD>(want), &got);
-      body.resize(had + (read ? got : 0));
-      bytes_received_ = body.size();
+      const bool read = WinHttpReadData(request_.get(), into.data() + had, static_cast<DWORD>(want), &got);
+      into.resize(had + (read ? got : 0));
+      bytes_received_ += read ? got : 0;
       if (!read) return failure(GetLastError());
       if (got == 0) break;  // the connection closed early; the length check below tells
-      if (body.size() > max_bytes) return response_too_large_text(max_bytes);
+      if (bytes_received_ > max_bytes) return response_too_large_text(max_bytes);
+      if (on_body) on_body(piece);
     }
-    if (expect_body && stated && body.size() < *stated)
-      return "transfer closed with " + std::to_string(*stated - body.size()) + " bytes remaining to read";
+    if (expect_body && stated && bytes_received_ < *stated)
+      return "transfer closed with " + std::to_string(*stated - bytes_received_) + " bytes remaining to read";
     return "";
   }
 
@@ -314,6 +359,7 @@ class Exchange {
 
   // Plain English for what WinHTTP reported; the system's own texts follow the user's language.
   std::string failure(DWORD error) const {
+    if (stopped()) return kStoppedByCaller;
     switch (error) {
       case ERROR_WINHTTP_TIMEOUT:
       case ERROR_TIMEOUT:
@@ -384,7 +430,12 @@ class Exchange {
   }
 
   const Clock::time_point started_;
-  const Clock::time_point deadline_;
+  const std::chrono::milliseconds limit_;
+  const bool per_piece_;  // the deadline moves on with each piece of the body
+  Clock::time_point deadline_;
+  std::mutex stop_mutex_;
+  std::atomic<bool> closed_by_stop_{false};
+  DWORD send_error_ = 0;
   std::string host_;
   INTERNET_PORT port_ = 0;
   Handle connection_;
@@ -393,6 +444,37 @@ class Exchange {
   std::string redirect_scheme_;  // set when a redirect led to another scheme than http or https
   long status_ = 0;
   std::size_t bytes_received_ = 0;
+};
+
+// Asks the caller of a watched request every few milliseconds whether to stop, and stops the
+// exchange when it says so; ends with the exchange.
+class Watcher {
+ public:
+  Watcher(Exchange& exchange, const std::function<bool()>& should_stop)
+      : thread_([this, &exchange, &should_stop] {
+          std::unique_lock lock(mutex_);
+          while (!done_) {
+            if (should_stop()) {
+              exchange.stop();
+              return;
+            }
+            wake_.wait_for(lock, kWatchInterval);
+          }
+        }) {}
+  ~Watcher() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;  // last: starts once the members it uses exist
 };
 
 class WinHttpClient final : public HttpClient {
@@ -427,24 +509,33 @@ class WinHttpClient final : public HttpClient {
       return response;
     }
 
-    Exchange exchange(request.timeout.count() > 0 ? request.timeout : options_.default_timeout);
-    if (std::string problem = exchange.open(session_.get(), request); !problem.empty()) {
-      response.error = "error sending request: " + problem;
-      return response;
-    }
+    const auto limit = request.timeout.count() > 0 ? request.timeout : options_.default_timeout;
     // A GET carries no body, as with the client on the other systems.
     static const std::string kNoBody;
-    if (std::string problem = exchange.send(request.method == "GET" ? kNoBody : request.body);
-        !problem.empty()) {
+    const std::string& body = request.method == "GET" ? kNoBody : request.body;
+    std::unique_ptr<Exchange> exchange;
+    std::unique_ptr<Watcher> watcher;
+    for (int attempt = 0;; ++attempt) {
+      watcher.reset();
+      exchange = std::make_unique<Exchange>(limit, static_cast<bool>(request.on_body));
+      if (std::string problem = exchange->open(session_.get(), request, attempt > 0); !problem.empty()) {
+        response.error = "error sending request: " + problem;
+        return response;
+      }
+      if (request.should_stop) watcher = std::make_unique<Watcher>(*exchange, request.should_stop);
+      std::string problem = exchange->send(body);
+      if (problem.empty()) break;
+      if (attempt == 0 && exchange->connection_lost_before_answer()) continue;
       response.error = "error sending request: " + problem;
       return response;
     }
-
-    response.status = exchange.status();
+    Exchange& exchange_ref = *exchange;
+    response.status = exchange_ref.status();
     const char* standard = standard_reason_phrase(response.status);
-    response.status_text = *standard ? standard : exchange.reason();
+    response.status_text = *standard ? standard : exchange_ref.reason();
     const bool expect_body = request.method != "HEAD" && response.status != 204 && response.status != 304;
-    if (std::string problem = exchange.read_body(response.body, options_.max_response_bytes, expect_body);
+    if (std::string problem =
+            exchange_ref.read_body(response.body, options_.max_response_bytes, expect_body, request.on_body);
         !problem.empty()) {
       response.error = "error reading response body: " + problem;
       response.body.clear();

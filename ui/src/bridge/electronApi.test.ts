@@ -11,6 +11,7 @@ function fakeTransport(answer: unknown = null) {
       calls.push([command, args]);
       return Promise.resolve(answer);
     }),
+    invokeWithProgress: vi.fn(),
     listen: vi.fn(),
   };
   return { transport, calls };
@@ -131,6 +132,7 @@ describe("bridge commands", () => {
     const failure = new Error("invalid args `request` for command `run_ai_action`: missing");
     const transport: Transport = {
       invoke: () => Promise.reject(failure),
+      invokeWithProgress: vi.fn(),
       listen: vi.fn(),
     };
     await expect(createElectronAPI(transport).runAIAction(request)).rejects.toBe(failure);
@@ -140,10 +142,56 @@ describe("bridge commands", () => {
     // The test runner fails the run on an unhandled rejection.
     const transport: Transport = {
       invoke: () => Promise.reject(new Error("gone")),
+      invokeWithProgress: vi.fn(),
       listen: vi.fn(),
     };
     createElectronAPI(transport).openUrl("https://a.b");
     await new Promise((resolve) => setTimeout(resolve, 0));
+  });
+});
+
+describe("runAIAction with options", () => {
+  /** A transport whose progress call sends `pieces` and then answers `answer`. */
+  function streamingTransport(pieces: unknown[], answer: unknown) {
+    const transport: Transport = {
+      invoke: vi.fn(),
+      invokeWithProgress: vi.fn((_command, _args, onProgress: (piece: unknown) => void) => {
+        pieces.forEach(onProgress);
+        return Promise.resolve(answer);
+      }),
+      listen: vi.fn(),
+    };
+    return transport;
+  }
+
+  it("streams each piece's text, passes the signal, and settles with the answer", async () => {
+    const answer = { result: "Hello world", error: null };
+    const transport = streamingTransport(
+      [{ text: "\nHello" }, { text: " world " }, { other: 1 }, null, "bare"],
+      answer,
+    );
+    const onText = vi.fn();
+    const { signal } = new AbortController();
+    const answered = createElectronAPI(transport).runAIAction(request, { onText, signal });
+
+    await expect(answered).resolves.toBe(answer);
+    expect(onText.mock.calls).toEqual([["\nHello"], [" world "]]);
+    expect(transport.invokeWithProgress).toHaveBeenCalledWith(
+      "run_ai_action",
+      { request },
+      expect.any(Function),
+      signal,
+    );
+    expect(transport.invoke).not.toHaveBeenCalled();
+  });
+
+  it("takes a signal alone, without a text handler", async () => {
+    const transport = streamingTransport([{ text: "Hi" }], { result: "Hi", error: null });
+    const { signal } = new AbortController();
+    await expect(createElectronAPI(transport).runAIAction(request, { signal })).resolves.toEqual({
+      result: "Hi",
+      error: null,
+    });
   });
 });
 
@@ -154,6 +202,7 @@ function manualListenTransport() {
   const unlisten = vi.fn();
   const transport: Transport = {
     invoke: () => Promise.resolve(null),
+    invokeWithProgress: vi.fn(),
     listen: (_event, handler) =>
       new Promise((resolve) => {
         pending.push(() => {

@@ -23,6 +23,14 @@ import type { Transport } from "./transport";
 /** Stops an event subscription; safe to call at any time, more than once. */
 export type Disposer = () => void;
 
+/** What `runAIAction` takes besides the request, to follow the answer as it comes. */
+export interface AIRunOptions {
+  /** Gets each next piece of the answer's text, in order and untrimmed. */
+  onText?: (piece: string) => void;
+  /** Aborting it cancels the call; the answer that still arrives is the caller's to ignore. */
+  signal?: AbortSignal;
+}
+
 /**
  * The page's only way to the native core: one function per command or event.
  * Awaitable functions return the command's promise (it rejects when the
@@ -31,7 +39,11 @@ export type Disposer = () => void;
  */
 export interface ElectronAPI {
   getSelectedText(): Promise<string>;
-  runAIAction(request: AIRequest): Promise<AIResponse>;
+  /**
+   * Runs an AI action. With options the answer streams in through `onText` and
+   * can be cancelled; the promise settles with the whole answer either way.
+   */
+  runAIAction(request: AIRequest, options?: AIRunOptions): Promise<AIResponse>;
   getSettings(): Promise<SettingsRecord>;
   saveSettings(settings: SettingsRecord): Promise<SaveSettingsResult>;
   exportSettings(): Promise<SettingsFileResult>;
@@ -111,7 +123,18 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
 
   return {
     getSelectedText: () => call("get_selected_text"),
-    runAIAction: (request) => call("run_ai_action", { request }),
+    runAIAction: (request, options) =>
+      options
+        ? (transport.invokeWithProgress(
+            "run_ai_action",
+            { request },
+            (piece) => {
+              const text = pieceText(piece);
+              if (text !== null) options.onText?.(text);
+            },
+            options.signal,
+          ) as Promise<AIResponse>)
+        : call("run_ai_action", { request }),
     getSettings: () => call("get_settings"),
     saveSettings: (settings) => call("save_settings", { settings }),
     exportSettings: () => call("export_settings"),
@@ -162,4 +185,11 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     onShowFloating: (handler) => subscribe("show-floating", handler),
     onNavigateToTab: (handler) => subscribe("navigate-to-tab", handler),
   };
+}
+
+/** The text of one progress piece of `run_ai_action` (`{text}`), or null for anything else. */
+function pieceText(piece: unknown): string | null {
+  if (typeof piece !== "object" || piece === null) return null;
+  const { text } = piece as { text?: unknown };
+  return typeof text === "string" ? text : null;
 }

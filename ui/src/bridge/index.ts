@@ -2,7 +2,7 @@ import { createElectronAPI, type ElectronAPI } from "./electronApi";
 import type { Transport } from "./transport";
 import type { BridgeHost } from "./webkitTransport";
 
-export type { Disposer, ElectronAPI } from "./electronApi";
+export type { AIRunOptions, Disposer, ElectronAPI } from "./electronApi";
 export type { Transport, Unlisten } from "./transport";
 export { createElectronAPI } from "./electronApi";
 export { BRIDGE_UNAVAILABLE, createWebkitTransport } from "./webkitTransport";

@@ -12,6 +12,19 @@ export interface Transport {
    */
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
   /**
+   * Invokes a command that reports progress: each piece it sends before its
+   * answer goes to `onProgress`. Aborting `signal` asks the shell to cancel the
+   * call and stops the pieces; the promise still settles with whatever the shell
+   * answers, which the caller may ignore. A signal aborted beforehand rejects
+   * with its reason and sends nothing.
+   */
+  invokeWithProgress(
+    command: string,
+    args: Record<string, unknown>,
+    onProgress: (piece: unknown) => void,
+    signal?: AbortSignal,
+  ): Promise<unknown>;
+  /**
    * Listens for a named event from any window; resolves, once the shell has
    * registered the listener, with the function that removes it again.
    */

@@ -105,3 +105,115 @@ describe("webkit transport", () => {
     expect(after).toHaveBeenCalledWith("text");
   });
 });
+
+describe("webkit transport: calls with progress", () => {
+  /** A shell that holds every progress call's answer until the test gives it. */
+  function holdingShell() {
+    const answers = new Map<number, (text: string) => void>();
+    const { host, messages } = shellHost((m) =>
+      m.type === "invoke" && m.id !== undefined
+        ? new Promise((resolve) => answers.set(m.id as number, resolve))
+        : Promise.resolve("null"),
+    );
+    const callIds = () =>
+      messages.flatMap((m) => (m.type === "invoke" && m.id !== undefined ? [m.id] : []));
+    return {
+      host,
+      messages,
+      callIds,
+      answer: (id: number, text: string) => answers.get(id)?.(text),
+      progress: (id: number, piece: unknown) => host.__wordloomProgress?.(id, piece),
+    };
+  }
+
+  it("gives each call its own id and routes its pieces to it until it answers", async () => {
+    const shell = holdingShell();
+    const transport = createWebkitTransport(shell.host);
+    const first = vi.fn();
+    const second = vi.fn();
+    const answered = transport.invokeWithProgress("run_ai_action", { request: 1 }, first);
+    void transport.invokeWithProgress("run_ai_action", { request: 2 }, second);
+    const [a, b] = shell.callIds() as [number, number];
+    expect(a).not.toBe(b);
+    expect(shell.messages[0]).toEqual({
+      type: "invoke",
+      command: "run_ai_action",
+      args: { request: 1 },
+      id: a,
+    });
+
+    shell.progress(a, { text: "Hel" });
+    shell.progress(b, { text: "Other" });
+    shell.progress(a, { text: "lo" });
+    shell.progress(a + b + 100, { text: "nobody's" });
+    shell.answer(a, '{"result":"Hello","error":null}');
+    await expect(answered).resolves.toEqual({ result: "Hello", error: null });
+    shell.progress(a, { text: "late" });
+
+    expect(first.mock.calls).toEqual([[{ text: "Hel" }], [{ text: "lo" }]]);
+    expect(second.mock.calls).toEqual([[{ text: "Other" }]]);
+  });
+
+  it("on abort cancels once, drops later pieces, and still settles with the answer", async () => {
+    const shell = holdingShell();
+    const onProgress = vi.fn();
+    const controller = new AbortController();
+    const call = createWebkitTransport(shell.host).invokeWithProgress(
+      "run_ai_action",
+      {},
+      onProgress,
+      controller.signal,
+    );
+    const [id] = shell.callIds() as [number];
+    shell.progress(id, { text: "Part" });
+    controller.abort();
+    controller.abort();
+    shell.progress(id, { text: "ial" });
+    shell.answer(id, '{"result":"Part","error":"Stopped","errorKind":"stopped"}');
+    await expect(call).resolves.toMatchObject({ errorKind: "stopped" });
+
+    expect(onProgress.mock.calls).toEqual([[{ text: "Part" }]]);
+    expect(shell.messages.filter((m) => m.type === "cancel")).toEqual([{ type: "cancel", id }]);
+  });
+
+  it("sends no cancel for a call that has answered", async () => {
+    const shell = holdingShell();
+    const controller = new AbortController();
+    const call = createWebkitTransport(shell.host).invokeWithProgress(
+      "run_ai_action",
+      {},
+      vi.fn(),
+      controller.signal,
+    );
+    shell.answer(shell.callIds()[0] as number, "null");
+    await call;
+    controller.abort();
+    expect(shell.messages.map((m) => m.type)).toEqual(["invoke"]);
+  });
+
+  it("sends nothing for a signal aborted beforehand", async () => {
+    const shell = holdingShell();
+    const reason = new Error("gone");
+    const call = createWebkitTransport(shell.host).invokeWithProgress(
+      "run_ai_action",
+      {},
+      vi.fn(),
+      AbortSignal.abort(reason),
+    );
+    await expect(call).rejects.toBe(reason);
+    expect(shell.messages).toEqual([]);
+  });
+
+  it("keeps a throwing piece handler from breaking the shell's script", () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const shell = holdingShell();
+    const onProgress = vi.fn(() => {
+      throw new Error("broken view");
+    });
+    void createWebkitTransport(shell.host).invokeWithProgress("run_ai_action", {}, onProgress);
+    const [id] = shell.callIds() as [number];
+    shell.progress(id, { text: "a" });
+    shell.progress(id, { text: "b" });
+    expect(onProgress).toHaveBeenCalledTimes(2);
+  });
+});

@@ -6,7 +6,8 @@ export interface WordloomMessageHandler {
 }
 
 export type BridgeMessage =
-  | { type: "invoke"; command: string; args: Record<string, unknown> }
+  | { type: "invoke"; command: string; args: Record<string, unknown>; id?: number }
+  | { type: "cancel"; id: number }
   | { type: "listen"; event: string }
   | { type: "unlisten"; event: string; id: number };
 
@@ -15,6 +16,7 @@ export interface BridgeHost {
   webkit?: { messageHandlers?: { wordloom?: WordloomMessageHandler } };
   chrome?: { webview?: WebView2Port };
   __wordloomEvent?: (event: string, payload: unknown) => void;
+  __wordloomProgress?: (id: number, piece: unknown) => void;
 }
 
 /** The message port WebView2 gives a page (`window.chrome.webview`). */
@@ -26,6 +28,7 @@ export interface WebView2Port {
 export const BRIDGE_UNAVAILABLE = "Wordloom bridge unavailable";
 
 type EventHandler = (payload: unknown) => void;
+type ProgressHandler = (piece: unknown) => void;
 
 /**
  * Builds the transport over WebKit's "wordloom" message handler and installs
@@ -35,7 +38,10 @@ type EventHandler = (payload: unknown) => void;
  * Protocol: every message answers with the JSON text of its result (a listener
  * id for "listen"); a failed command rejects with an Error carrying the
  * rejection text. Events arrive as `__wordloomEvent(name, payload)` with the
- * payload already a JS value; the page keeps its handlers itself.
+ * payload already a JS value; the page keeps its handlers itself. An invoke
+ * that carries an `id` (chosen by the page) gets its progress pieces as
+ * `__wordloomProgress(id, piece)` before its answer, and `{type: "cancel", id}`
+ * cancels it.
  */
 export function createWebkitTransport(host: BridgeHost): Transport {
   return createMessageTransport(host, () => host.webkit?.messageHandlers?.wordloom);
@@ -64,6 +70,21 @@ export function createMessageTransport(
     }
   };
 
+  // The calls that take progress, by id; a call leaves on its answer or its abort,
+  // so a piece that comes later finds no handler and is dropped.
+  const progressHandlers = new Map<number, ProgressHandler>();
+  let nextCallId = 1;
+
+  host.__wordloomProgress = (id, piece) => {
+    const handler = progressHandlers.get(id);
+    if (!handler) return;
+    try {
+      handler(piece);
+    } catch (error) {
+      console.error(`[Bridge] progress handler of call ${id} failed:`, error);
+    }
+  };
+
   const post = async (message: BridgeMessage): Promise<unknown> => {
     const handler = channel();
     if (!handler) throw new Error(BRIDGE_UNAVAILABLE);
@@ -73,6 +94,26 @@ export function createMessageTransport(
 
   return {
     invoke: (command, args) => post({ type: "invoke", command, args }),
+
+    async invokeWithProgress(command, args, onProgress, signal): Promise<unknown> {
+      signal?.throwIfAborted();
+      const id = nextCallId++;
+      progressHandlers.set(id, onProgress);
+      const cancel = () => {
+        // Only a call still waiting for its answer is worth cancelling, and only once.
+        if (!progressHandlers.delete(id)) return;
+        post({ type: "cancel", id }).catch((error: unknown) => {
+          console.warn(`[Bridge] cancelling call ${id} failed:`, error);
+        });
+      };
+      signal?.addEventListener("abort", cancel);
+      try {
+        return await post({ type: "invoke", command, args, id });
+      } finally {
+        progressHandlers.delete(id);
+        signal?.removeEventListener("abort", cancel);
+      }
+    },
 
     async listen(event, handler): Promise<Unlisten> {
       const id = Number(await post({ type: "listen", event }));

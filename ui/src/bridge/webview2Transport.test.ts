@@ -2,8 +2,13 @@ import { describe, expect, it, vi } from "vitest";
 import type { BridgeHost, WebView2Port } from "./webkitTransport";
 import { createWebView2Transport } from "./webview2Transport";
 
-/** A WebView2 port whose host answers each message through `answer`, as the native host does. */
-function webview2Host(answer: (message: Record<string, unknown>) => { ok: boolean; text: string }) {
+/**
+ * A WebView2 port whose host answers each message through `answer`, as the native host does;
+ * a message `answer` gives null for stays unanswered.
+ */
+function webview2Host(
+  answer: (message: Record<string, unknown>) => { ok: boolean; text: string } | null,
+) {
   const listeners: ((event: { data: unknown }) => void)[] = [];
   const posted: unknown[] = [];
   const deliver = (data: unknown) => {
@@ -17,7 +22,8 @@ function webview2Host(answer: (message: Record<string, unknown>) => { ok: boolea
         message: Record<string, unknown>;
       };
       // The host answers later, on its own turn.
-      queueMicrotask(() => deliver({ replyId, ...answer(message) }));
+      const reply = answer(message);
+      if (reply) queueMicrotask(() => deliver({ replyId, ...reply }));
     },
     addEventListener: (_type, listener) => listeners.push(listener),
   };
@@ -58,6 +64,34 @@ describe("WebView2 transport", () => {
     await transport.listen("show-floating", handler);
     host.__wordloomEvent?.("show-floating", "hello");
     expect(handler).toHaveBeenCalledWith("hello");
+  });
+
+  it("carries a progress call's id and its cancel in envelopes of their own", () => {
+    const { host, posted } = webview2Host((m) =>
+      m.type === "cancel" ? { ok: true, text: "null" } : null,
+    );
+    const onProgress = vi.fn();
+    const controller = new AbortController();
+    void createWebView2Transport(host).invokeWithProgress(
+      "run_ai_action",
+      { request: {} },
+      onProgress,
+      controller.signal,
+    );
+    const [sent] = posted as [{ message: { id: number } }];
+    const id = sent.message.id;
+    host.__wordloomProgress?.(id, { text: "Hi" });
+    controller.abort();
+    host.__wordloomProgress?.(id, { text: " there" });
+
+    expect(onProgress.mock.calls).toEqual([[{ text: "Hi" }]]);
+    expect(posted).toEqual([
+      {
+        replyId: 1,
+        message: { type: "invoke", command: "run_ai_action", args: { request: {} }, id },
+      },
+      { replyId: 2, message: { type: "cancel", id } },
+    ]);
   });
 
   it("rejects clearly outside WebView2", async () => {

@@ -98,6 +98,18 @@ describe("LoadingPanel", () => {
     expect(screen.getByRole("timer")).toHaveTextContent(/^21 s$/);
   });
 
+  it.each([
+    ["offers Stop while the action can be stopped", true],
+    ["offers no Stop otherwise", false],
+  ])("%s", (_name, stoppable) => {
+    const onStop = vi.fn();
+    render(<LoadingPanel onStop={stoppable ? onStop : undefined} />);
+    const stop = screen.queryByRole("button", { name: "Stop" });
+    expect(stop !== null).toBe(stoppable);
+    stop?.click();
+    expect(onStop).toHaveBeenCalledTimes(stoppable ? 1 : 0);
+  });
+
   it("stops every timer and frame when it goes away", () => {
     const { unmount } = render(<LoadingPanel />);
     advance(2800 + 100); // a fade is under way

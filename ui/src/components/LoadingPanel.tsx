@@ -1,4 +1,5 @@
 import { useEffect, useState } from "preact/hooks";
+import { StopButton } from "./StopButton";
 
 /** The rotating messages of the loading panel, in order. */
 export const LOADING_MESSAGES: readonly string[] = [
@@ -47,8 +48,13 @@ const DOTS = [
   { colour: "#7c3aed", delay: "0.36s" },
 ];
 
+export interface LoadingPanelProps {
+  /** Given while the action can be stopped: a Stop button under the bar calls it. */
+  onStop?: (() => void) | undefined;
+}
+
 /** Shown while an action runs: bouncing dots, a rotating message, a progress bar. */
-export function LoadingPanel() {
+export function LoadingPanel({ onStop }: LoadingPanelProps = {}) {
   const [messageIndex, setMessageIndex] = useState(() =>
     Math.floor(Math.random() * LOADING_MESSAGES.length),
   );
@@ -134,6 +140,11 @@ export function LoadingPanel() {
           )}
         </div>
       </div>
+      {onStop && (
+        <div class="w-36">
+          <StopButton onStop={onStop} />
+        </div>
+      )}
     </div>
   );
 }

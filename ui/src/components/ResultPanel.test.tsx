@@ -105,6 +105,40 @@ describe("ResultPanel", () => {
     expect(onBack).toHaveBeenCalledTimes(1);
   });
 
+  it("while the result streams in, keeps the box read-only and offers only Stop", async () => {
+    const onStop = vi.fn();
+    const { user, rerender, onOutput, onBack } = renderPanel({ result: "They're", onStop });
+    const box = screen.getByRole("textbox", { name: "Result" });
+    expect(box).toHaveAttribute("readonly");
+    expect(box).toHaveAttribute("aria-busy", "true");
+    expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(["Stop"]);
+    await user.type(box, "!");
+    expect(box).toHaveValue("They're");
+
+    rerender(
+      <ResultPanel
+        result="They're going"
+        onOutput={onOutput}
+        onBack={onBack}
+        isPasteable
+        onStop={onStop}
+      />,
+    );
+    expect(box).toHaveValue("They're going");
+    await user.click(screen.getByRole("button", { name: "Stop" }));
+    expect(onStop).toHaveBeenCalledTimes(1);
+
+    rerender(
+      <ResultPanel result="They're going" onOutput={onOutput} onBack={onBack} isPasteable />,
+    );
+    expect(box).not.toHaveAttribute("readonly");
+    expect(box).toHaveAttribute("aria-busy", "false");
+    expect(screen.queryByRole("button", { name: "Stop" })).not.toBeInTheDocument();
+    await user.type(box, "!");
+    expect(box).toHaveValue("They're going!");
+    expect(copyButton()).toBeEnabled();
+  });
+
   it("stops its timers when it goes away", async () => {
     const { user, unmount } = renderPanel();
     await user.click(copyButton());

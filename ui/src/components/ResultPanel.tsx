@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../bridge";
+import { StopButton } from "./StopButton";
 import { tooltip } from "./Tooltip";
 
 export interface ResultPanelProps {
@@ -9,6 +10,11 @@ export interface ResultPanelProps {
   onOutput: (text: string) => void;
   onBack: () => void;
   isPasteable: boolean;
+  /**
+   * Given while the result still streams in: the box is read-only and Stop,
+   * which calls it, takes the place of the buttons meant for a whole result.
+   */
+  onStop?: (() => void) | undefined;
 }
 
 export const COPIED_MS = 2000;
@@ -18,12 +24,14 @@ export const PASTED_MS = 2000;
 type PastePhase = "idle" | "pasting" | "pasted";
 
 /** The editable result with Copy, Paste and Back. */
-export function ResultPanel({ result, onOutput, onBack, isPasteable }: ResultPanelProps) {
+export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: ResultPanelProps) {
   const [text, setText] = useState(result);
   const [edited, setEdited] = useState(false);
   const [copied, setCopied] = useState(false);
   const [pastePhase, setPastePhase] = useState<PastePhase>("idle");
   const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
+  const box = useRef<HTMLTextAreaElement>(null);
+  const streaming = onStop !== undefined;
 
   // A new result replaces the panel's copy (an earlier request may answer
   // while the panel is already shown).
@@ -31,6 +39,12 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable }: ResultPan
     setText(result);
     setEdited(false);
   }, [result]);
+
+  // A streaming result keeps its newest line in sight.
+  useEffect(() => {
+    const element = box.current;
+    if (streaming && element) element.scrollTop = element.scrollHeight;
+  }, [streaming, text]);
 
   useEffect(
     () => () => {
@@ -67,7 +81,10 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable }: ResultPan
     <div class="flex h-full min-h-0 flex-col gap-2">
       <div class="min-h-0 flex-1">
         <textarea
+          ref={box}
           value={text}
+          readOnly={streaming}
+          aria-busy={streaming}
           placeholder="AI result will appear here..."
           aria-label="Result"
           onInput={(event) => {
@@ -85,48 +102,56 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable }: ResultPan
           </span>
         </p>
       )}
-      <div class="flex gap-1.5">
-        <button
-          type="button"
-          onClick={copy}
-          disabled={blank || copied}
-          class={`${buttonBase} flex-1 ${
-            copied
-              ? "bg-green-100 text-green-700"
-              : "border border-gray-200 bg-white text-gray-700 hover:bg-gray-50"
-          }`}
-        >
-          {copied ? "✓ Copied" : "📋 Copy"}
-        </button>
-        <button
-          type="button"
-          onClick={paste}
-          disabled={blank || pastePhase !== "idle" || !isPasteable}
-          {...tooltip(isPasteable ? undefined : "Cannot paste in this location")}
-          class={`${buttonBase} flex-1 ${
-            pastePhase === "pasted"
-              ? "bg-green-100 text-green-700"
-              : "bg-gradient-to-r from-violet-500 to-violet-600 text-white hover:from-violet-600 hover:to-violet-700"
-          }`}
-        >
-          {pastePhase === "pasting" && (
-            <span
-              aria-hidden="true"
-              class="h-3 w-3 animate-spin rounded-full border-2 border-white/40 border-t-white"
-            />
-          )}
-          {pastePhase === "idle" ? "↳ Paste" : pastePhase === "pasting" ? "Pasting..." : "✓ Pasted"}
-        </button>
-        <button
-          type="button"
-          onClick={onBack}
-          aria-label="Back"
-          {...tooltip("Back")}
-          class={`${buttonBase} border border-gray-200 bg-white text-gray-600 hover:bg-gray-50`}
-        >
-          ←
-        </button>
-      </div>
+      {onStop ? (
+        <StopButton onStop={onStop} />
+      ) : (
+        <div class="flex gap-1.5">
+          <button
+            type="button"
+            onClick={copy}
+            disabled={blank || copied}
+            class={`${buttonBase} flex-1 ${
+              copied
+                ? "bg-green-100 text-green-700"
+                : "border border-gray-200 bg-white text-gray-700 hover:bg-gray-50"
+            }`}
+          >
+            {copied ? "✓ Copied" : "📋 Copy"}
+          </button>
+          <button
+            type="button"
+            onClick={paste}
+            disabled={blank || pastePhase !== "idle" || !isPasteable}
+            {...tooltip(isPasteable ? undefined : "Cannot paste in this location")}
+            class={`${buttonBase} flex-1 ${
+              pastePhase === "pasted"
+                ? "bg-green-100 text-green-700"
+                : "bg-gradient-to-r from-violet-500 to-violet-600 text-white hover:from-violet-600 hover:to-violet-700"
+            }`}
+          >
+            {pastePhase === "pasting" && (
+              <span
+                aria-hidden="true"
+                class="h-3 w-3 animate-spin rounded-full border-2 border-white/40 border-t-white"
+              />
+            )}
+            {pastePhase === "idle"
+              ? "↳ Paste"
+              : pastePhase === "pasting"
+                ? "Pasting..."
+                : "✓ Pasted"}
+          </button>
+          <button
+            type="button"
+            onClick={onBack}
+            aria-label="Back"
+            {...tooltip("Back")}
+            class={`${buttonBase} border border-gray-200 bg-white text-gray-600 hover:bg-gray-50`}
+          >
+            ←
+          </button>
+        </div>
+      )}
     </div>
   );
 }

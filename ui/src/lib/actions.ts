@@ -1,4 +1,4 @@
-import { EXTRACT_LINKS_MARKER, SEARCH_MARKER } from "./markers";
+import builtInActions from "./builtInActions.json";
 import type { CustomPrompt, SettingsRecord } from "./types";
 
 /** Something the user can apply to the captured text. */
@@ -22,61 +22,15 @@ export function actionIcon(action: Pick<ActionRecord, "icon">): string {
   return action.icon ? action.icon : FALLBACK_ICON;
 }
 
-const template = (instruction: string): string => `${instruction}\n\n{{text}}`;
-
-export const BUILT_IN_ACTIONS: readonly ActionRecord[] = Object.freeze([
-  {
-    id: "fix-grammar",
-    label: "Fix Grammar",
-    icon: "\u2713",
-    prompt: template(
-      "Fix grammar, spelling, and punctuation errors in the following text. Also improve sentence structure, word choice, and clarity where needed \u2014 while keeping the original meaning, tone, and style intact. Preserve any URLs or links exactly as they appear. Return only the improved text with no explanations:",
-    ),
-    isBuiltIn: true,
-  },
-  {
-    id: "rewrite",
-    label: "Rewrite",
-    icon: "\u270F\uFE0F",
-    prompt: template(
-      "Rewrite the following text to be clearer and more professional. Preserve any URLs or links exactly as they appear. Return only the rewritten text:",
-    ),
-    isBuiltIn: true,
-  },
-  {
-    id: "make-shorter",
-    label: "Make Shorter",
-    icon: "\u2199\uFE0F",
-    prompt: template(
-      "Make the following text more concise while keeping the meaning. Preserve any URLs or links. Return only the shortened text:",
-    ),
-    isBuiltIn: true,
-  },
-  {
-    id: "make-longer",
-    label: "Make Longer",
-    icon: "\u2197\uFE0F",
-    prompt: template(
-      "Expand the following text with more detail while keeping the same tone. Preserve any URLs or links. Return only the expanded text:",
-    ),
-    isBuiltIn: true,
-  },
-  {
-    id: "explain",
-    label: "Explain",
-    icon: "\u{1F4A1}",
-    prompt: template("Explain the meaning of the following text in simple terms:"),
-    isBuiltIn: true,
-  },
-  { id: "search", label: "Search", icon: "\u{1F50D}", prompt: SEARCH_MARKER, isBuiltIn: true },
-  {
-    id: "extract-links",
-    label: "Embed Links",
-    icon: "\u{1F517}",
-    prompt: EXTRACT_LINKS_MARKER,
-    isBuiltIn: true,
-  },
-] satisfies ActionRecord[]);
+/**
+ * The built-in actions, in catalogue order. The table lives in
+ * builtInActions.json, which the core embeds too (its command line runs the
+ * same actions); "search" and "extract-links" carry the markers of
+ * ./markers instead of a prompt template.
+ */
+export const BUILT_IN_ACTIONS: readonly ActionRecord[] = Object.freeze(
+  builtInActions.map((action): ActionRecord => ({ ...action, isBuiltIn: true })),
+);
 
 /** The built-in actions the user has not switched off, in catalogue order. */
 export function offeredBuiltIns(settings: SettingsRecord | null | undefined): ActionRecord[] {

@@ -13,7 +13,9 @@ export const FAKE_PROVIDERS: ProvidersInfo = {
 export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): ElectronAPI {
   const api: ElectronAPI = {
     getSelectedText: vi.fn(() => Promise.resolve("")),
-    runAIAction: vi.fn(() => Promise.resolve({ result: "", error: null })),
+    runAIAction: vi.fn<ElectronAPI["runAIAction"]>(() =>
+      Promise.resolve({ result: "", error: null }),
+    ),
     getSettings: vi.fn(() => Promise.resolve({})),
     saveSettings: vi.fn(() => Promise.resolve({ success: true })),
     exportSettings: vi.fn(() => Promise.resolve({ success: false, canceled: true })),

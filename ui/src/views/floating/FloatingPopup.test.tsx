@@ -5,7 +5,7 @@ import { BUILT_IN_ACTIONS } from "../../lib/actions";
 import { INTERACTION_FAILED_MARKER } from "../../lib/markers";
 import type { AIResponse, HistoryItem, SettingsRecord } from "../../lib/types";
 import { unmountNow } from "../../test/timers";
-import { deferred, FIX_GRAMMAR, renderPopup, settle, TEXT } from "./popupHarness";
+import { deferred, FIX_GRAMMAR, renderPopup, settle, STREAMED, TEXT } from "./popupHarness";
 
 const answer = (result: string): AIResponse => ({ result, error: null });
 
@@ -185,6 +185,7 @@ describe("FloatingPopup: views and transitions", () => {
     await settle();
     expect(api.runAIAction).toHaveBeenCalledWith(
       expect.objectContaining({ prompt: BUILT_IN_ACTIONS[0]?.prompt, text: TEXT }),
+      STREAMED,
     );
 
     await show(TEXT);

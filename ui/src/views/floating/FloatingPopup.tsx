@@ -17,6 +17,7 @@ import {
 import { INTERACTION_FAILED_MARKER, SEARCH_MARKER } from "../../lib/markers";
 import { effectiveColours, resolveDarkMode } from "../../lib/theme";
 import type { AIRequest, AIResponse, SettingsRecord } from "../../lib/types";
+import { AICallSlot } from "./aiCall";
 import { ConnectProviderPanel } from "./ConnectProviderPanel";
 import { EmptyPanel } from "./EmptyPanel";
 import { ErrorPanel } from "./ErrorPanel";
@@ -78,6 +79,9 @@ export function FloatingPopup() {
   const oneTimePromptRef = useRef(oneTimePrompt);
   oneTimePromptRef.current = oneTimePrompt;
   const [searchQuery, setSearchQuery] = useState("");
+  const [aiCalls] = useState(() => new AICallSlot());
+  // Whether the AI call on screen is still running: it can be stopped, and its text is not final.
+  const [aiRunning, setAiRunning] = useState(false);
 
   // Start: read the settings, then follow every show for the life of the view.
   useEffect(() => {
@@ -97,8 +101,11 @@ export function FloatingPopup() {
         console.warn("[FloatingPopup] could not read the settings:", error);
       });
 
-    return bridge().onShowFloating((payload) => {
+    const stopListening = bridge().onShowFloating((payload) => {
       hideRootInstantly();
+      // A new show starts afresh: a call still out from the last one is cancelled unseen.
+      aiCalls.drop();
+      setAiRunning(false);
       if (payload === INTERACTION_FAILED_MARKER) {
         setView("error");
         setErrorMessage(INTERACTION_FAILED_MARKER);
@@ -132,13 +139,28 @@ export function FloatingPopup() {
           },
         );
     });
-  }, []);
+    return () => {
+      stopListening();
+      aiCalls.drop();
+    };
+  }, [aiCalls]);
 
-  // Escape hides from every view; "/" opens the palette over the action grid.
+  // Hidden by the core (the window lost the focus, or the hotkey was pressed
+  // again): a running call is stopped as the Stop button stops it.
+  useEffect(() => {
+    const onVisibility = () => {
+      if (document.visibilityState === "hidden") aiCalls.stop();
+    };
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => document.removeEventListener("visibilitychange", onVisibility);
+  }, [aiCalls]);
+
+  // Escape stops a running AI call, keeping what it wrote, and otherwise hides
+  // from every view; "/" opens the palette over the action grid.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
-        hideFloatingWindow();
+        if (!aiCalls.stop()) hideFloatingWindow();
       } else if (event.key === "/" && view === "actions") {
         event.preventDefault();
         setView("palette");
@@ -146,7 +168,7 @@ export function FloatingPopup() {
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [view]);
+  }, [view, aiCalls]);
 
   // Paste-ability is asked only for a shown result in "paste" output mode;
   // an answer that arrives after the view moved on is dropped.
@@ -198,6 +220,31 @@ export function FloatingPopup() {
     setResultHtml(html);
   };
 
+  const recordHistory = async (inputText: string, outputText: string, actionLabel: string) => {
+    try {
+      await bridge().addHistoryItem({ inputText, outputText, actionLabel, isFavorite: false });
+    } catch (error) {
+      // The result stays on screen; only its history entry is missing.
+      console.error("[FloatingPopup] could not record the history:", error);
+    }
+  };
+
+  /** Cancels the AI call still out, unseen: the window moved on. */
+  const dropAICall = () => {
+    aiCalls.drop();
+    setAiRunning(false);
+  };
+
+  /** Hides the window; a call still out goes with it. */
+  const hide = () => {
+    dropAICall();
+    hideFloatingWindow();
+  };
+
+  const stopAICall = () => {
+    aiCalls.stop();
+  };
+
   const extractLinks = async (attempt: EmbedLinksAttempt) => {
     const input = attempt.text;
     setView("loading");
@@ -221,22 +268,43 @@ export function FloatingPopup() {
   };
 
   const runAIAction = async (attempt: AIAttempt, current: SettingsRecord) => {
-    // The request pairs with the attempt's text and the settings of this
-    // moment, whatever shows happen while it is out.
+    // The request pairs with the attempt's text and the settings of this moment.
     const { text: input, actionPrompt, prompt, usedOneTimePrompt } = attempt;
     setView("loading");
     setErrorMessage("");
+    setAiRunning(true);
     // The provider is passed as stored; a record without one is refused by
     // the core, and that refusal is shown like any other failure.
     const request = { prompt, text: input, provider: current.defaultProvider } as AIRequest;
+    const label = historyLabel(actionPrompt, usedOneTimePrompt, current);
 
-    let answer: AIResponse;
-    try {
-      answer = await bridge().runAIAction(request);
-    } catch (error) {
-      showError(failureText(error), {}, attempt);
+    const end = await aiCalls.start(
+      (options) => bridge().runAIAction(request, options),
+      // The loading panel stays until the answer has something to show.
+      (received) => {
+        if (received.trim() !== "") showResult(received.trimStart(), null);
+      },
+    );
+    // A dropped call belongs to a view that has moved on; it changes nothing.
+    if (end.kind === "dropped") return;
+    setAiRunning(false);
+
+    if (end.kind === "stopped") {
+      // What arrived is kept as written, its links not embedded; the one-time
+      // prompt stays, since it never got its whole answer.
+      if (end.text === "") {
+        goBack();
+        return;
+      }
+      showResult(end.text, null);
+      await recordHistory(input, end.text, label);
       return;
     }
+    if (end.kind === "failed") {
+      showError(failureText(end.error), {}, attempt);
+      return;
+    }
+    const { answer } = end;
     if (answer.error) {
       showError(
         answer.error,
@@ -248,27 +316,22 @@ export function FloatingPopup() {
 
     const shown = shownResult(answer.result, current);
     showResult(shown.text, shown.html);
-    try {
-      await bridge().addHistoryItem({
-        inputText: input,
-        outputText: shown.text,
-        actionLabel: historyLabel(actionPrompt, usedOneTimePrompt, current),
-        isFavorite: false,
-      });
-    } catch (error) {
-      // The result stays on screen; only its history entry is missing.
-      console.error("[FloatingPopup] could not record the history:", error);
-    }
-    // Done with, unless a later show left another prompt in the box meanwhile.
+    await recordHistory(input, shown.text, label);
+    // Done with, unless the box holds another prompt by now.
     if (usedOneTimePrompt && oneTimePromptRef.current === prompt) {
       setOneTimePrompt("");
       setOneTimeOpen(false);
     }
   };
 
+  // One action at a time: a new one cancels the AI call still out.
   const run = (attempt: Attempt, current: SettingsRecord) => {
-    if (attempt.kind === "embed-links") void extractLinks(attempt);
-    else void runAIAction(attempt, current);
+    if (attempt.kind === "embed-links") {
+      dropAICall();
+      void extractLinks(attempt);
+    } else {
+      void runAIAction(attempt, current);
+    }
   };
 
   const handleAction = (marker: string) => {
@@ -340,7 +403,7 @@ export function FloatingPopup() {
           />
         );
       case "loading":
-        return <LoadingPanel />;
+        return <LoadingPanel onStop={aiRunning ? stopAICall : undefined} />;
       case "result":
         return (
           <ResultPanel
@@ -348,6 +411,7 @@ export function FloatingPopup() {
             onOutput={(text) => pasteResult(bridge(), text, resultHtml, settings)}
             onBack={goBack}
             isPasteable={isPasteable}
+            onStop={aiRunning ? stopAICall : undefined}
           />
         );
       case "search":
@@ -399,12 +463,12 @@ export function FloatingPopup() {
       <FloatingHeader
         isDark={isDark}
         headerColor={headerColor}
-        working={view === "loading"}
+        working={view === "loading" || aiRunning}
         showActionButtons={view === "actions"}
         onHistory={() => setView("history")}
         onAddPrompt={() => bridge().openSettings("prompts")}
         onSettings={() => bridge().openSettings()}
-        onClose={hideFloatingWindow}
+        onClose={hide}
       />
       {view === "actions" && (
         <>

@@ -1,8 +1,9 @@
 import { fireEvent, screen } from "@testing-library/preact";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { ElectronAPI } from "../../bridge";
 import { BUILT_IN_ACTIONS } from "../../lib/actions";
 import type { AIRequest, AIResponse, ExtractLinksResult, SettingsRecord } from "../../lib/types";
-import { deferred, FIX_GRAMMAR, renderPopup, settle, TEXT } from "./popupHarness";
+import { deferred, FIX_GRAMMAR, renderPopup, settle, STREAMED, TEXT } from "./popupHarness";
 import { choosePrompt } from "./runner";
 
 const FIX_PROMPT = BUILT_IN_ACTIONS[0]?.prompt ?? "";
@@ -39,11 +40,10 @@ describe("running an AI action", () => {
     const runAIAction = answering("Fixed.");
     const { runTile, api } = await renderPopup({ defaultProvider: "anthropic" }, { runAIAction });
     await runTile(FIX_GRAMMAR);
-    expect(runAIAction).toHaveBeenCalledWith({
-      prompt: FIX_PROMPT,
-      text: TEXT,
-      provider: "anthropic",
-    });
+    expect(runAIAction).toHaveBeenCalledWith(
+      { prompt: FIX_PROMPT, text: TEXT, provider: "anthropic" },
+      STREAMED,
+    );
     expect(api.addHistoryItem).toHaveBeenCalledWith({
       inputText: TEXT,
       outputText: "Fixed.",
@@ -77,19 +77,17 @@ describe("running an AI action", () => {
     expect(view()).toBe("result");
   });
 
-  it("lets an earlier request answer after a new show, with its own text", async () => {
+  it("cancels a request still out when a new show comes, and drops its answer", async () => {
     const first = deferred<AIResponse>();
-    const runAIAction = vi.fn(() => first.promise);
+    const runAIAction = vi.fn<ElectronAPI["runAIAction"]>(() => first.promise);
     const { runTile, show, view, api } = await renderPopup({}, { runAIAction });
     await runTile(FIX_GRAMMAR, "first text");
     await show("second text");
-    expect(view()).toBe("actions");
+    expect(runAIAction.mock.calls[0]?.[1]?.signal?.aborted).toBe(true);
     first.resolve({ result: "first answer", error: null });
     await settle();
-    expect(view()).toBe("result");
-    expect(api.addHistoryItem).toHaveBeenCalledWith(
-      expect.objectContaining({ inputText: "first text", outputText: "first answer" }),
-    );
+    expect(view()).toBe("actions");
+    expect(api.addHistoryItem).not.toHaveBeenCalled();
   });
 });
 
@@ -117,6 +115,7 @@ describe("the one-time custom prompt", () => {
     await settle();
     expect(runAIAction).toHaveBeenCalledWith(
       expect.objectContaining({ prompt: "Haiku of {{text}} then {{text}}", text: TEXT }),
+      STREAMED,
     );
     expect(ui.api.addHistoryItem).toHaveBeenCalledWith(
       expect.objectContaining({ actionLabel: "One-Time Prompt" }),
@@ -304,7 +303,7 @@ describe("retrying a failed action", () => {
     await user.click(retry());
     await settle();
     expect(view()).toBe("result");
-    const [first, ...again] = runAIAction.mock.calls;
+    const [first, ...again] = runAIAction.mock.calls.map(([request]) => request);
     expect(again).toEqual([first, first]);
     expect(api.addHistoryItem).toHaveBeenCalledTimes(1);
     expect(api.addHistoryItem).toHaveBeenCalledWith(
@@ -325,11 +324,10 @@ describe("retrying a failed action", () => {
     expect(view()).toBe("result");
   });
 
-  it("runs a one-time prompt with its own text even after a later show changed both", async () => {
-    const first = deferred<AIResponse>();
+  it("runs a one-time prompt again as it ran, and empties the box once it answers", async () => {
     const runAIAction = vi
       .fn<(request: AIRequest) => Promise<AIResponse>>()
-      .mockReturnValueOnce(first.promise)
+      .mockResolvedValueOnce({ result: "", error: "Overloaded" })
       .mockResolvedValue({ result: "Haiku.", error: null });
     const ui = await renderPopup({}, { runAIAction });
     await ui.show("first text");
@@ -337,26 +335,22 @@ describe("retrying a failed action", () => {
     const box = screen.getByRole("textbox", { name: "One-time custom prompt" });
     fireEvent.input(box, { target: { value: "Haiku of {{text}}" } });
     await ui.user.click(screen.getByRole("button", { name: "▶ Run Prompt" }));
-
-    await ui.show("second text");
-    fireEvent.input(screen.getByRole("textbox", { name: "One-time custom prompt" }), {
-      target: { value: "Limerick of {{text}}" },
-    });
-    first.resolve({ result: "", error: "Overloaded" });
     await settle();
     await ui.user.click(retry());
     await settle();
 
-    expect(runAIAction).toHaveBeenLastCalledWith(
-      expect.objectContaining({ prompt: "Haiku of {{text}}", text: "first text" }),
-    );
+    const sent: unknown = expect.objectContaining({
+      prompt: "Haiku of {{text}}",
+      text: "first text",
+    });
+    expect(runAIAction.mock.calls.map(([request]) => request)).toEqual([sent, sent]);
     expect(ui.api.addHistoryItem).toHaveBeenCalledWith(
       expect.objectContaining({ inputText: "first text", actionLabel: "One-Time Prompt" }),
     );
-    // The prompt typed since is not the one that ran, so it stays.
     await ui.user.click(screen.getByRole("button", { name: "Back" }));
-    expect(screen.getByRole("textbox", { name: "One-time custom prompt" })).toHaveValue(
-      "Limerick of {{text}}",
-    );
+    const toggle = screen.getByRole("button", { name: /One-time Custom Prompt/ });
+    expect(toggle).toHaveAttribute("aria-expanded", "false");
+    await ui.user.click(toggle);
+    expect(screen.getByRole("textbox", { name: "One-time custom prompt" })).toHaveValue("");
   });
 });

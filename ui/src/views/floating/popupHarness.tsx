@@ -2,7 +2,7 @@
 // the settings read under the test's control.
 import { act, render, screen } from "@testing-library/preact";
 import userEvent from "@testing-library/user-event";
-import { vi } from "vitest";
+import { expect, vi } from "vitest";
 import type { ElectronAPI } from "../../bridge";
 import type { SettingsRecord } from "../../lib/types";
 import { installFakeBridge } from "../../test/fakeBridge";
@@ -39,6 +39,12 @@ export function deferred<T>(): Deferred<T> {
 }
 
 export const TEXT = "Their going tomorow";
+
+/** The options every AI action goes out with: its answer streams in and can be stopped. */
+export const STREAMED: unknown = expect.objectContaining({
+  onText: expect.any(Function) as unknown,
+  signal: expect.any(AbortSignal) as unknown,
+});
 export const FIX_GRAMMAR = /Fix Grammar/;
 
 /**

@@ -1,0 +1,171 @@
+#include "chat_stream.h"
+
+#include <nlohmann/json.hpp>
+
+#include "json_error.h"
+
+namespace wordloom {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kMaxDescriptionBytes = 300;
+
+bool is_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const json* member(const json& object, const char* name) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(name);
+  return it == object.end() ? nullptr : &*it;
+}
+
+const json* path(const json& root, std::initializer_list<const char*> names) {
+  const json* at = &root;
+  for (const char* name : names) {
+    if (std::string_view(name) == "0") {
+      if (!at->is_array() || at->empty()) return nullptr;
+      at = &at->front();
+    } else if (!(at = member(*at, name))) {
+      return nullptr;
+    }
+  }
+  return at;
+}
+
+std::string_view string_at(const json& root, std::initializer_list<const char*> names) {
+  const json* value = path(root, names);
+  return value && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : "";
+}
+
+}  // namespace
+
+void SseDecoder::feed(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (after_cr_ && bytes.front() == '\n') bytes.remove_prefix(1);
+    after_cr_ = false;
+    const auto end = bytes.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      partial_line_.append(bytes);
+      return;
+    }
+    if (partial_line_.empty()) {
+      line(bytes.substr(0, end));
+    } else {
+      partial_line_.append(bytes.substr(0, end));
+      line(partial_line_);
+      partial_line_.clear();
+    }
+    after_cr_ = bytes[end] == '\r';
+    bytes.remove_prefix(end + 1);
+  }
+}
+
+void SseDecoder::finish() {
+  if (!partial_line_.empty()) {
+    std::string last;
+    last.swap(partial_line_);
+    line(last);
+  }
+  dispatch();
+}
+
+void SseDecoder::line(std::string_view text) {
+  if (text.empty()) {
+    dispatch();
+    return;
+  }
+  if (text.front() == ':') return;  // a comment, often sent to keep the connection alive
+  const auto colon = text.find(':');
+  const std::string_view field = text.substr(0, colon);
+  std::string_view value = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+  if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  if (field == "event") {
+    event_.type = value;
+  } else if (field == "data") {
+    if (has_data_) event_.data += '\n';
+    event_.data.append(value);
+    has_data_ = true;
+  }
+}
+
+void SseDecoder::dispatch() {
+  if (has_data_) {
+    if (event_.type.empty()) event_.type = "message";
+    sink_(event_);
+  }
+  event_ = Event{};
+  has_data_ = false;
+}
+
+ChatStreamReader::ChatStreamReader(Kind kind, std::function<void(std::string_view text)> on_text)
+    : kind_(kind),
+      on_text_(std::move(on_text)),
+      decoder_([this](const SseDecoder::Event& e) { on_event(e); }) {}
+
+void ChatStreamReader::feed(std::string_view bytes) {
+  if (mode_ == Mode::Undecided) {
+    // White space before the first byte says nothing yet; "{" or "[" is a document.
+    std::size_t first = 0;
+    while (first < bytes.size() && is_white_space(bytes[first])) ++first;
+    if (first == bytes.size()) return;
+    mode_ = bytes[first] == '{' || bytes[first] == '[' ? Mode::Document : Mode::Stream;
+    bytes.remove_prefix(first);
+  }
+  if (mode_ == Mode::Document) {
+    document_.append(bytes);
+    return;
+  }
+  if (head_.size() < kKeptHeadBytes) head_.append(bytes.substr(0, kKeptHeadBytes - head_.size()));
+  if (!done()) decoder_.feed(bytes);
+}
+
+void ChatStreamReader::finish() {
+  if (mode_ == Mode::Stream && !done()) decoder_.finish();
+}
+
+void ChatStreamReader::append(std::string_view piece) {
+  if (piece.empty()) return;
+  text_.append(piece);
+  if (on_text_) on_text_(piece);
+}
+
+void ChatStreamReader::on_event(const SseDecoder::Event& event) {
+  if (done()) return;  // nothing after the end or a failure counts
+  if (kind_ == Kind::OpenAi) {
+    std::string_view data = event.data;
+    while (!data.empty() && is_white_space(data.back())) data.remove_suffix(1);
+    if (data == "[DONE]") {
+      ended_ = true;
+      return;
+    }
+  }
+  json body;
+  try {
+    body = json::parse(event.data);
+  } catch (const json::exception& e) {
+    unreadable_ = json_error_text(e, kMaxDescriptionBytes);
+    return;
+  }
+  if (const json* error = member(body, "error")) {
+    const json* message = member(*error, "message");
+    error_ = message && message->is_string() ? message->get<std::string>() : error->dump();
+    return;
+  }
+  if (kind_ == Kind::OpenAi) {
+    append(string_at(body, {"choices", "0", "delta", "content"}));
+    return;
+  }
+  const std::string_view type = string_at(body, {"type"});
+  if (type == "content_block_delta") {
+    if (string_at(body, {"delta", "type"}) == "text_delta") append(string_at(body, {"delta", "text"}));
+  } else if (type == "content_block_start") {
+    append(string_at(body, {"content_block", "text"}));
+  } else if (type == "message_stop") {
+    ended_ = true;
+  }
+}
+
+}  // namespace wordloom
