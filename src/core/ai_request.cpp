@@ -1,5 +1,7 @@
 #include "ai_request.h"
 
+#include <atomic>
+
 #include "chat_stream.h"
 #include "json_error.h"
 #include "pcre_regex.h"
@@ -258,14 +260,19 @@ AiResponse send_chat(const ProviderTarget& target, std::string_view user_message
 
   const auto kind = target.kind == ProviderKind::Anthropic ? ChatStreamReader::Kind::Anthropic
                                                            : ChatStreamReader::Kind::OpenAi;
-  ChatStreamReader reader(kind, stream->on_text);
-  bool stopped = false;
-  http.on_body = [&reader](std::string_view piece) { reader.feed(piece); };
-  // Once the answer is whole, a stop comes too late to change it.
-  http.should_stop = [&] {
+  // Asked on the sending thread and, with some clients, on a watching one.
+  std::atomic<bool> stopped{false};
+  std::function<bool()> stop_now;
+  ChatStreamReader reader(kind, stream->on_text, [&] { return stop_now(); });
+  // Once the answer is whole, a stop comes too late to change it; once stopped, it stays so.
+  stop_now = [&] {
+    if (stopped) return true;
     if (reader.done() || !stream->stopped || !stream->stopped()) return false;
-    return stopped = true;
+    stopped = true;
+    return true;
   };
+  http.on_body = [&reader](std::string_view piece) { reader.feed(piece); };
+  http.should_stop = stop_now;
   HttpResponse response = client.send(http);
   reader.finish();
   return streamed_answer(target, response, reader, stopped);

@@ -100,9 +100,11 @@ void SseDecoder::dispatch() {
   has_data_ = false;
 }
 
-ChatStreamReader::ChatStreamReader(Kind kind, std::function<void(std::string_view text)> on_text)
+ChatStreamReader::ChatStreamReader(Kind kind, std::function<void(std::string_view text)> on_text,
+                                   std::function<bool()> halted)
     : kind_(kind),
       on_text_(std::move(on_text)),
+      halted_(std::move(halted)),
       decoder_([this](const SseDecoder::Event& e) { on_event(e); }) {}
 
 void ChatStreamReader::feed(std::string_view bytes) {
@@ -133,12 +135,12 @@ void ChatStreamReader::append(std::string_view piece) {
 }
 
 void ChatStreamReader::on_event(const SseDecoder::Event& event) {
-  if (done()) return;  // nothing after the end or a failure counts
+  if (done() || (halted_ && halted_())) return;  // nothing after the end, a failure or a halt counts
   if (kind_ == Kind::OpenAi) {
     std::string_view data = event.data;
     while (!data.empty() && is_white_space(data.back())) data.remove_suffix(1);
     if (data == "[DONE]") {
-      ended_ = true;
+      ended_ = done_ = true;
       return;
     }
   }
@@ -147,11 +149,13 @@ void ChatStreamReader::on_event(const SseDecoder::Event& event) {
     body = json::parse(event.data);
   } catch (const json::exception& e) {
     unreadable_ = json_error_text(e, kMaxDescriptionBytes);
+    done_ = true;
     return;
   }
   if (const json* error = member(body, "error")) {
     const json* message = member(*error, "message");
     error_ = message && message->is_string() ? message->get<std::string>() : error->dump();
+    done_ = true;
     return;
   }
   if (kind_ == Kind::OpenAi) {
@@ -164,7 +168,7 @@ void ChatStreamReader::on_event(const SseDecoder::Event& event) {
   } else if (type == "content_block_start") {
     append(string_at(body, {"content_block", "text"}));
   } else if (type == "message_stop") {
-    ended_ = true;
+    ended_ = done_ = true;
   }
 }
 

@@ -4,6 +4,7 @@
 // fed piece by piece as the bytes arrive, cut anywhere. A server that ignores the request to
 // stream and answers one JSON document is recognised by its first byte and kept whole instead.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -43,7 +44,9 @@ class SseDecoder {
 class ChatStreamReader {
  public:
   enum class Kind { OpenAi, Anthropic };
-  ChatStreamReader(Kind kind, std::function<void(std::string_view text)> on_text);
+  // Once `halted` says true, no more text is taken in (asked before each event).
+  ChatStreamReader(Kind kind, std::function<void(std::string_view text)> on_text,
+                   std::function<bool()> halted = nullptr);
 
   void feed(std::string_view bytes);
   void finish();
@@ -64,7 +67,8 @@ class ChatStreamReader {
   // An event whose data could not be read, described; nothing after it is read.
   const std::optional<std::string>& unreadable() const { return unreadable_; }
   // Reading stopped: the stream's end, an error event or an unreadable event arrived.
-  bool done() const { return ended_ || error_ || unreadable_; }
+  // Safe to ask from another thread while pieces are fed.
+  bool done() const { return done_.load(); }
 
  private:
   enum class Mode { Undecided, Stream, Document };
@@ -73,12 +77,14 @@ class ChatStreamReader {
 
   Kind kind_;
   std::function<void(std::string_view)> on_text_;
+  std::function<bool()> halted_;
   SseDecoder decoder_;
   Mode mode_ = Mode::Undecided;
   std::string document_;
   std::string head_;
   std::string text_;
   bool ended_ = false;
+  std::atomic<bool> done_{false};
   std::optional<std::string> error_;
   std::optional<std::string> unreadable_;
 };

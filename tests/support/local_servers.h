@@ -34,13 +34,18 @@ class FakeServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-  FakeServer() {
-    server_.set_keep_alive_max_count(1000000);  // never close a kept-alive connection
 #ifdef _WIN32
-    // Wine's WinHTTP keeps a client's connections open after the client is gone, and the server
-    // waits out its keep-alive time on each before it can stop: close idle ones at once.
-    server_.set_keep_alive_timeout(0);
+  // Wine's WinHTTP keeps a client's connections open after the client is gone, and the server
+  // waits out its keep-alive time on each before it can stop: close idle ones at once.
+  static constexpr int kIdleSeconds = 0;
+#else
+  static constexpr int kIdleSeconds = 5;
 #endif
+
+  // `idle_seconds`: how long a kept-alive connection may wait for its next request.
+  explicit FakeServer(int idle_seconds = kIdleSeconds) {
+    server_.set_keep_alive_max_count(1000000);  // never close a kept-alive connection
+    server_.set_keep_alive_timeout(idle_seconds);
     // Without it, a response written in two pieces waits for the client's delayed acknowledgement
     // (about 40 ms) on a kept-alive connection.
     server_.set_tcp_nodelay(true);

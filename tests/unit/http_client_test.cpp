@@ -57,7 +57,7 @@ TEST(HttpClient, PostSendsBodyAndHeadersUnchanged) {
 }
 
 TEST(HttpClient, SecondRequestToTheSameHostReusesTheConnection) {
-  FakeServer server;
+  FakeServer server(/*idle_seconds=*/1);  // the connection must still be there for the second request
   server.answer_get("/ping", 200, "{}");
   auto client = make_http_client();
   client->send(get(server.base_url() + "/ping"));

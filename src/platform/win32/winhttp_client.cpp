@@ -176,7 +176,7 @@ class Exchange {
   }
 
   // "" when the request is ready to send, else why not. Nothing has been sent either way. A fresh
-  // connection is opened rather than a kept-alive one when `new_connection` is set.
+  // connection, not kept alive afterwards, is used when `new_connection` is set.
   std::string open(HINTERNET session, const HttpRequest& request, bool new_connection) {
     std::string problem;
     std::optional<Target> target = parse_url(request.url, problem);
@@ -200,7 +200,10 @@ class Exchange {
 
     // No cookie jar shared between requests, and redirects only when asked for (any mix of http
     // and https, at most kMaxRedirects).
-    DWORD disabled = WINHTTP_DISABLE_COOKIES | (new_connection ? WINHTTP_DISABLE_KEEP_ALIVE : 0);
+    // A request its caller may stop gets a connection of its own: closing the request mid-answer
+    // must close the connection (which tells the server to stop), not hand it back for reuse.
+    const bool own_connection = new_connection || static_cast<bool>(request.should_stop);
+    DWORD disabled = WINHTTP_DISABLE_COOKIES | (own_connection ? WINHTTP_DISABLE_KEEP_ALIVE : 0);
     if (request.follow_redirects) {
       set_option(request_.get(), WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS);
       set_option(request_.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, kMaxRedirects);
