@@ -210,6 +210,13 @@ int main(int argc, char** argv) {
     ChildRun run = run_child({binary, "run", "--prompt", "p", "t"}, &provider);
     print("server -> `wordloom run` standard output", run.latencies);
     std::printf("%-48s %8.1f ms\n", "CPU time of `wordloom run`, whole stream", run.cpu_ms);
+    // What starting the program costs before any request (loading its libraries), to tell it
+    // apart from what the stream itself costs.
+    std::vector<double> start_up;
+    for (int i = 0; i < 5; ++i) start_up.push_back(run_child({binary, "--version"}, nullptr).cpu_ms);
+    const double start_up_ms = figures(start_up).median;
+    std::printf("%-48s %8.1f ms\n", "CPU time of `wordloom --version` (start-up)", start_up_ms);
+    std::printf("%-48s %8.1f ms\n", "CPU time of the stream alone (run - start-up)", run.cpu_ms - start_up_ms);
   }
   {
     StreamingProvider provider(pieces, gap);
