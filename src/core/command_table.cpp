@@ -113,6 +113,29 @@ CallControl& CallControl::detached() {
   return detached;
 }
 
+namespace {
+
+// Arguments nested deeper than this are refused before any body sees them: no settings value comes
+// near it, and it stays far below the depth the settings file may have on loading, so a stored
+// value (nested a few levels deeper in the file) can always be read back and written out.
+constexpr std::size_t kMaxArgumentNesting = 64;
+
+// Whether `value` has arrays or objects nested more than `limit` levels deep. Walks without
+// recursion: the value may be deeper than the stack allows.
+bool nested_deeper_than(const json& value, std::size_t limit) {
+  std::vector<std::pair<const json*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    const auto [at, depth] = pending.back();
+    pending.pop_back();
+    if (!at->is_structured()) continue;
+    if (depth + 1 > limit) return true;
+    for (const json& child : *at) pending.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 CommandOutcome CommandTable::run(const std::string& name, const json& arguments, CallControl& call) const {
   auto it = rows_.find(name);
   if (it == rows_.end()) return {false, nullptr, "command " + name + " not found"};
@@ -127,6 +150,9 @@ CommandOutcome CommandTable::run(const std::string& name, const json& arguments,
       if (spec.optional) continue;
       return {false, nullptr, prefix + "command " + name + " missing required key " + spec.key};
     }
+    if (nested_deeper_than(*member, kMaxArgumentNesting))
+      return {false, nullptr,
+              prefix + "nested deeper than " + std::to_string(kMaxArgumentNesting) + " levels"};
     if (auto problem = spec.check(*member)) return {false, nullptr, prefix + *problem};
   }
 

@@ -16,6 +16,29 @@ std::string DebugLog::timestamp(std::chrono::system_clock::time_point now) {
   return std::to_string(unix_seconds(now));
 }
 
+std::string DebugLog::escaped(std::string_view message) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(message.size());
+  for (char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out.push_back(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0xf]);
+    }
+  }
+  return out;
+}
+
 std::optional<fs::path> DebugLog::file_path() {
   auto dir = paths_.log_dir();
   if (!dir) return std::nullopt;
@@ -29,10 +52,16 @@ void DebugLog::write(std::string_view message) {
     files_.ensure_directory(path->parent_path(), /*owner_only=*/false);
 
     std::string line = "[" + timestamp(clock_()) + "] ";
-    line.append(message);
+    line.append(escaped(message));
     line.push_back('\n');
 
     std::lock_guard lock(write_mutex_);
+    std::error_code ec;
+    if (fs::file_size(*path, ec) >= max_bytes_ && !ec) {
+      fs::path previous = *path;
+      previous += kPreviousLogSuffix;
+      fs::rename(*path, previous, ec);
+    }
     files_.append(*path, line);
   } catch (...) {
     // Logging never fails towards its caller.

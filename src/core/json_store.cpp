@@ -63,6 +63,8 @@ std::size_t json_nesting_depth(std::string_view text) {
 
 JsonStore::JsonStore(FileIo& files, fs::path file, std::chrono::milliseconds autosave_delay)
     : files_(files), file_(std::move(file)), autosave_delay_(autosave_delay) {
+  // A save killed before its rename leaves a temporary copy that nothing else would ever remove.
+  files_.remove_stale_temporaries(file_);
   load();
   autosave_thread_ = std::thread([this] { autosave_loop(); });
 }
@@ -141,6 +143,8 @@ StoreSaveResult JsonStore::save_locked(std::unique_lock<std::mutex>&) {
     if (ec && fs::exists(file_)) {
       return {false, "cannot keep a copy of the unreadable file " + file_.string() + ": " + ec.message()};
     }
+    // The copy may hold keys: private, whatever mode a hand-edited file had.
+    fs::permissions(backup, fs::perms::owner_read | fs::perms::owner_write, ec);
     backup_pending_ = false;
   }
   FileResult written = files_.replace_atomically(file_, dump_store(data_), /*owner_only=*/true);

@@ -28,6 +28,21 @@ std::string base_or_default(const char* variable, const char* fallback) {
   return fallback;
 }
 
+// "a.example, b.example" as its names, without spaces and empty entries.
+std::vector<std::string> comma_list(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (!item.empty()) items.emplace_back(item);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
 }  // namespace
 
 ServiceConfig ServiceConfig::from_environment() {
@@ -37,6 +52,8 @@ ServiceConfig ServiceConfig::from_environment() {
   config.fallback_openai_key = environment("OPENAI_API_KEY");
   config.update_url = environment("WORDLOOM_UPDATE_URL");
   if (config.update_url.empty()) config.update_url = build::kUpdateUrl;
+  const std::string hosts = environment("WORDLOOM_DOWNLOAD_HOSTS");
+  config.download_hosts = comma_list(hosts.empty() ? build::kDownloadHosts : hosts);
   return config;
 }
 

@@ -5,8 +5,11 @@
 //   ANTHROPIC_BASE_URL  Anthropic API base, without the version part
 //   OPENAI_API_KEY      the installation's fallback OpenAI key (used when no key is stored)
 //   WORDLOOM_UPDATE_URL the update endpoint (default fixed at build time)
+//   WORDLOOM_DOWNLOAD_HOSTS hosts besides the endpoint's own that may serve the download page,
+//                       separated by commas (default fixed at build time)
 
 #include <string>
+#include <vector>
 
 namespace wordloom {
 
@@ -22,6 +25,7 @@ struct ServiceConfig {
   std::string anthropic_home_url = kDefaultAnthropicBaseUrl;
   std::string fallback_openai_key;
   std::string update_url;
+  std::vector<std::string> download_hosts;
 
   static ServiceConfig from_environment();
 

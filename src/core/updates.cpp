@@ -32,6 +32,39 @@ std::optional<std::uint32_t> version_piece(std::string_view piece) {
   return static_cast<std::uint32_t>(value);
 }
 
+// Digits and dots only: 1 to kMaxVersionPieces numbers of 1 to kMaxVersionDigits digits.
+bool is_plain_version(std::string_view version) {
+  std::size_t pieces = 0;
+  while (true) {
+    const auto dot = version.find('.');
+    const std::string_view piece = version.substr(0, dot);
+    if (piece.empty() || piece.size() > kMaxVersionDigits ||
+        piece.find_first_not_of("0123456789") != std::string_view::npos || ++pieces > kMaxVersionPieces)
+      return false;
+    if (dot == std::string_view::npos) return true;
+    version.remove_prefix(dot + 1);
+  }
+}
+
+// The changelog as shown: at most kMaxChangelogBytes, cut before a partial character.
+std::string bounded_changelog(std::string text) {
+  if (text.size() <= kMaxChangelogBytes) return text;
+  std::string cut(utf8_prefix(text, kMaxChangelogBytes - 3));
+  return cut + "…";
+}
+
+// A download address the tray may offer to open: https, on the endpoint's host or a listed one.
+bool is_trusted_download(const std::string& address, std::string_view endpoint_host,
+                         const std::vector<std::string>& download_hosts) {
+  if (address.size() < 8 || address.compare(0, 8, "https://") != 0) return false;
+  const std::string host = url_host(address);
+  if (host.empty()) return false;
+  if (host == endpoint_host) return true;
+  for (const std::string& allowed : download_hosts)
+    if (host == url_host("https://" + allowed)) return true;
+  return false;
+}
+
 std::vector<std::uint32_t> version_numbers(std::string_view version) {
   std::vector<std::uint32_t> numbers;
   while (true) {
@@ -91,8 +124,31 @@ bool is_newer_version(std::string_view latest, std::string_view current) {
   return false;
 }
 
+std::string url_host(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return "";
+  std::string scheme(url.substr(0, scheme_end));
+  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (scheme != "http" && scheme != "https") return "";
+  std::string_view authority = url.substr(scheme_end + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  // "https://trusted@elsewhere/" goes elsewhere: an address with a login is never trusted.
+  if (authority.find('@') != std::string_view::npos) return "";
+  std::string_view host = authority;
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  std::string lower(host);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  while (!lower.empty() && lower.back() == '.') lower.pop_back();  // "host." is "host"
+  return lower;
+}
+
 UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, std::string_view own_version,
-                                    std::string_view download_key, std::chrono::milliseconds timeout) {
+                                    std::string_view download_key, std::chrono::milliseconds timeout,
+                                    const std::vector<std::string>& download_hosts) {
   HttpRequest request;
   request.method = "GET";
   request.url = url;
@@ -113,13 +169,13 @@ UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, 
 
   // Without a version there is nothing to compare: saying "latest" then would hide the failure.
   const std::string latest(strip_version_prefix(string_member(body, "version")));
-  if (version_numbers(latest).empty()) return failure(kNoVersionError);
+  if (!is_plain_version(latest)) return failure(kNoVersionError);
 
   UpdateCheckResult result;
   result.current_version = own_version;
   result.latest_version = latest;
   result.update_available = is_newer_version(result.latest_version, own_version);
-  result.changelog = string_member(body, "changelog");
+  result.changelog = bounded_changelog(string_member(body, "changelog"));
   if (body.is_object()) {
     auto downloads = body.find("downloads");
     if (downloads != body.end()) {
@@ -127,6 +183,8 @@ UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, 
         result.download_url = string_member(*downloads, std::string(key).c_str());
         if (!result.download_url.empty()) break;
       }
+      if (!is_trusted_download(result.download_url, url_host(url), download_hosts))
+        result.download_url.clear();
     }
   }
   return result;
@@ -140,7 +198,11 @@ UpdateNotice update_notice(const UpdateCheckResult& result, std::string_view own
   if (result.update_available) {
     std::string text = "Wordloom v" + result.latest_version + " is available (you have v" + own + ").\n\n";
     if (!result.changelog.empty()) text += result.changelog + "\n\n";
-    text += "Click OK to open the download page.";
+    if (result.download_url.empty()) {
+      text += "Download it from the Wordloom website.";
+    } else {
+      text += "Open the download page?";
+    }
     return {MessageKind::Info, "Update Available", std::move(text), result.download_url};
   }
   return {MessageKind::Info, "No Updates Available", "You're on the latest version (v" + own + ").", ""};

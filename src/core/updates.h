@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/http_client.h"
 #include "services/dialogs.h"
@@ -35,17 +36,28 @@ std::string_view strip_version_prefix(std::string_view version);
 // position, a missing position counting as 0, pieces that are not numbers left out.
 bool is_newer_version(std::string_view latest, std::string_view current);
 
-// `download_key` names this platform's entry of the endpoint's download list.
+// The endpoint's answer decides what the tray flow offers to open, so it is held to this:
+inline constexpr std::size_t kMaxChangelogBytes = 4096;  // longer ones are cut, at a character
+inline constexpr std::size_t kMaxVersionPieces = 6;      // "1.2.3": at most 6 numbers of
+inline constexpr std::size_t kMaxVersionDigits = 9;      // at most 9 digits each
+
+// `download_key` names this platform's entry of the endpoint's download list. A download address
+// is kept only when it is https and on the endpoint's own host or one of `download_hosts`.
 UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, std::string_view own_version,
                                     std::string_view download_key,
-                                    std::chrono::milliseconds timeout = kUpdateCheckTimeout);
+                                    std::chrono::milliseconds timeout = kUpdateCheckTimeout,
+                                    const std::vector<std::string>& download_hosts = {});
 
-// What the tray flow shows after a check, and the address to open once the dialog is closed.
+// The host of an http or https `url`, in lower case; "" when it has none or names a login.
+std::string url_host(std::string_view url);
+
+// What the tray flow shows after a check. With a download address, the dialog asks whether to
+// open it (Yes/No) and opens it only on Yes.
 struct UpdateNotice {
   MessageKind kind = MessageKind::Info;
   std::string title;
   std::string text;
-  std::string open_afterwards;  // empty: open nothing
+  std::string download_url;  // empty: a plain message, nothing to open
 };
 
 UpdateNotice update_notice(const UpdateCheckResult& result, std::string_view own_version);

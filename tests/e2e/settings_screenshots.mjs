@@ -84,7 +84,7 @@ const updates = createServer((_request, response) => {
     JSON.stringify({
       version: "1.4.0",
       changelog: "Faster paste\nNew colour presets",
-      downloads: { win_x64: "http://127.0.0.1:9/" },
+      downloads: { win_x64: "https://127.0.0.1:9/" },
     }),
   );
 });

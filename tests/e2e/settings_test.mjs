@@ -91,7 +91,7 @@ function startUpdateServer() {
       JSON.stringify({
         version: "v9.9.9",
         changelog: "Faster paste\nNew colour presets",
-        downloads: { win_x64: "http://127.0.0.1:9/download" },
+        downloads: { win_x64: "https://127.0.0.1:9/download" },
       }),
     );
   });

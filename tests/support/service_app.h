@@ -24,7 +24,7 @@ class RecordingDialogs final : public Dialogs {
   }
   bool ask(MessageKind kind, const std::string& title, const std::string& text) override {
     record({"ask", kind, title, text, {}});
-    return false;
+    return answer_yes;
   }
   std::optional<std::filesystem::path> save_file(const std::string& title, const std::string& default_name,
                                                  const FileFilter& filter) override {
@@ -43,6 +43,7 @@ class RecordingDialogs final : public Dialogs {
   }
 
   std::optional<std::filesystem::path> chosen_path;  // nothing: the user cancels
+  bool answer_yes = false;                           // what the user answers a Yes/No question
 
  private:
   void record(Call call) {

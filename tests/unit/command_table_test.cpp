@@ -62,6 +62,31 @@ TEST(CommandTable, RejectionTexts) {
   }
 }
 
+// `levels` arrays nested in each other, built without recursion (and parsed by the JSON reader,
+// which does not recurse either).
+json nested_arrays(std::size_t levels) {
+  return json::parse(std::string(levels, '[') + std::string(levels, ']'));
+}
+
+TEST(CommandTable, OverDeepArgumentsAreRefusedBeforeTheStoreSeesThem) {
+  TestApp t;
+  json settings = {{"theme", "dark"}, {"extra", nested_arrays(63)}};  // 64 levels with the object
+  EXPECT_EQ(t.call("save_settings", {{"settings", settings}})["success"], true);
+
+  settings["theme"] = "light";
+  for (std::size_t levels : {std::size_t{64}, std::size_t{1000}, std::size_t{30000}}) {
+    settings["extra"] = nested_arrays(levels);
+    EXPECT_EQ(t.reject("save_settings", {{"settings", settings}}),
+              "invalid args `settings` for command `save_settings`: nested deeper than 64 levels")
+        << levels;
+    json item = {{"inputText", nested_arrays(levels)}, {"outputText", "b"}, {"actionLabel", "x"}};
+    EXPECT_EQ(t.reject("add_history_item", {{"item", item}}),
+              "invalid args `item` for command `add_history_item`: nested deeper than 64 levels")
+        << levels;
+  }
+  EXPECT_EQ(t.call("get_settings")["theme"], "dark") << "nothing of a refused call is stored";
+}
+
 TEST(CommandTable, RejectedCallRunsNoBody) {
   TestApp t;
   t.reject("add_history_item", {{"item", {{"inputText", "a"}}}});

@@ -27,13 +27,29 @@ TEST(DebugLog, TimestampFormat) {
   EXPECT_EQ(DebugLog::timestamp(system_clock::time_point(milliseconds(1999))), "1");
 }
 
-TEST(DebugLog, MessageWithLineFeedsIsWrittenAsIs) {
+// A value with a line break (a window title, say) cannot forge a line of its own.
+TEST(DebugLog, ControlCharactersAreEscaped) {
   TestApp t;
   DebugLog log(t.paths, t.files,
                [] { return std::chrono::system_clock::time_point(std::chrono::seconds(42)); });
-  log.write("a\nb");
+  log.write("do_paste: target='Notes\n[1700000000] HOTKEY FIRED'");
+  log.write(std::string("a\r\tb\x01\x7f\0c", 8) + " ünïcode");
   log.write("");
-  EXPECT_EQ(read_file(t.log_file()), "[42] a\nb\n[42] \n");
+  EXPECT_EQ(read_file(t.log_file()),
+            "[42] do_paste: target='Notes\\n[1700000000] HOTKEY FIRED'\n"
+            "[42] a\\r\\tb\\x01\\x7f\\x00c ünïcode\n"
+            "[42] \n");
+}
+
+TEST(DebugLog, FullFileBecomesThePreviousOne) {
+  TestApp t;
+  DebugLog log(
+      t.paths, t.files, [] { return std::chrono::system_clock::time_point(std::chrono::seconds(7)); },
+      /*max_bytes=*/40);
+  for (int i = 0; i < 5; ++i) log.write("line " + std::to_string(i) + " of ten bytes");  // 24 bytes each
+  const std::filesystem::path previous = t.log_file().string() + ".1";
+  EXPECT_EQ(read_file(previous), "[7] line 2 of ten bytes\n[7] line 3 of ten bytes\n");
+  EXPECT_EQ(read_file(t.log_file()), "[7] line 4 of ten bytes\n");
 }
 
 TEST(DebugLog, OpenLogFileWritesTheHeaderOnlyOnce) {

@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "file_size_limit.h"
 #include "test_app.h"
 
 namespace wordloom {
@@ -125,12 +126,42 @@ TEST(History, ClearRemovesFavouritesToo) {
   EXPECT_EQ(t.file_json()["history"], json::array());
 }
 
-TEST(History, UnresolvableStoreReadsEmptyAndWritesNothing) {
+TEST(History, UnresolvableStoreReadsEmptyAndRefusesChanges) {
   TestApp t;
   t.paths.unresolvable = true;
   EXPECT_EQ(t.call("get_history"), json::array());
-  EXPECT_EQ(t.call("add_history_item", item("x")), nullptr);
-  EXPECT_EQ(t.call("clear_history"), nullptr);
+  EXPECT_TRUE(t.reject("add_history_item", item("x"))
+                  .starts_with("command add_history_item failed: The history could not be stored: "));
+  EXPECT_TRUE(t.reject("clear_history", json::object())
+                  .starts_with("command clear_history failed: The history could not be stored: "));
+  EXPECT_TRUE(t.reject("toggle_action_favorite", {{"actionId", "rewrite"}})
+                  .starts_with("command toggle_action_favorite failed: The favourite could not be stored: "));
+}
+
+// A change that reaches memory but not the disk is refused, not answered as done.
+TEST(History, ChangesThatCannotBeWrittenAreRefused) {
+  WORDLOOM_SKIP_WITHOUT_FILE_SIZE_LIMIT();
+  struct Case {
+    const char* command;
+    json arguments;
+    const char* rejection;
+  };
+  TestApp t;
+  t.call("add_history_item", item("kept"));
+  const std::string id = t.call("get_history")[0]["id"];
+  for (const Case& c : {
+           Case{"add_history_item", item("lost"), "The history could not be written: "},
+           Case{"toggle_favorite", {{"id", id}}, "The history could not be written: "},
+           Case{"clear_history", json::object(), "The history could not be written: "},
+           Case{"toggle_action_favorite", {{"actionId", "rewrite"}}, "The favourite could not be written: "},
+       }) {
+    const json on_disk = t.file_json();
+    testing::FileSizeLimit disk_full(16);
+    const std::string rejection = t.reject(c.command, c.arguments);
+    EXPECT_TRUE(rejection.starts_with(std::string("command ") + c.command + " failed: " + c.rejection))
+        << rejection;
+    EXPECT_EQ(t.file_json(), on_disk) << c.command << ": the file on disk is left as it was";
+  }
 }
 
 struct FavoriteCase {

@@ -1,7 +1,10 @@
 // The key/value JSON store: shared copies, autosave, atomic and private writes, unreadable files kept.
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <chrono>
@@ -94,6 +97,58 @@ TEST(JsonStore, FileAndFolderArePrivate) {
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 #endif
+}
+
+// A folder that already exists open to others, and a hand-edited readable file that cannot be
+// read as settings: both end up private, the kept copy too (it may hold keys).
+TEST(JsonStore, ExistingOpenFolderAndKeptCopyBecomePrivate) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the per-user application-data folder makes its files private on Windows";
+#else
+  TempDir dir;
+  const fs::path folder = dir.path() / "open-folder";
+  fs::create_directories(folder);
+  ::chmod(folder.c_str(), 0755);
+  const fs::path file = folder / "s.json";
+  write_file(file, R"({"openaiKey": "sk-secret", )");
+  ::chmod(file.c_str(), 0644);
+
+  JsonStore store(files, file, kNoAutosave);
+  store.set("theme", "dark");
+  ASSERT_TRUE(store.save().ok);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  auto copies = corrupt_copies(folder);
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_EQ(::stat(copies[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
+}
+
+TEST(JsonStore, TemporaryFilesOfEndedProcessesAreRemovedOnOpening) {
+  TempDir dir;
+  const fs::path file = dir.path() / "s.json";
+#ifdef _WIN32
+  const unsigned long own = GetCurrentProcessId();
+#else
+  const unsigned long own = static_cast<unsigned long>(::getpid());
+#endif
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"s.json.tmp-99999999-0", true},  // a process id no system hands out
+      {"s.json.tmp-" + std::to_string(own) + "-3", false},
+      {"s.json.tmp-x-1", false},
+      {"s.json.tmp-99999999-", false},
+      {"other.json.tmp-99999999-0", false},
+      {"s.json.corrupt-1700000000", false},
+  };
+  for (const Case& c : cases) write_file(dir.path() / c.name, R"({"openaiKey": "sk-secret"})");
+  JsonStore store(files, file, kNoAutosave);
+  for (const Case& c : cases) EXPECT_EQ(!fs::exists(dir.path() / c.name), c.removed) << c.name;
 }
 
 TEST(JsonStore, FailedSaveLeavesThePreviousFileIntact) {

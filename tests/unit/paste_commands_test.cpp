@@ -181,11 +181,17 @@ TEST_F(PasteCommands, ClipboardStaysWithTheResultWhenTheSwitchIsOff) {
   EXPECT_EQ(t.clipboard.restores, 0);
 }
 
-TEST_F(PasteCommands, ClipboardFailuresStillAnswerSuccess) {
+// Ctrl+V after a refused write would paste whatever the clipboard holds instead of the answer.
+TEST_F(PasteCommands, RefusedClipboardTypesNothingAndSaysSo) {
+  t.clipboard.put_from_elsewhere({{kText, "the user's own text"}});
   t.clipboard.writes_fail = true;
-  EXPECT_EQ(call("paste_text", {{"text", "x"}}), json({{"success", true}}));
-  EXPECT_EQ(call("paste_html", {{"html", "x"}, {"text", "x"}}), json({{"success", true}}));
-  EXPECT_EQ(t.keyboard.events.size(), 6u) << "the paste goes ahead with whatever the clipboard holds";
+  const json refused = {{"success", false},
+                        {"error", "The clipboard refused the answer, so nothing was pasted."}};
+  EXPECT_EQ(call("paste_text", {{"text", "x"}}), refused);
+  EXPECT_EQ(call("paste_html", {{"html", "x"}, {"text", "x"}}), refused);
+  EXPECT_EQ(call("paste_formatted_text", {{"text", "x"}, {"formattingMode", "plain"}}), refused);
+  EXPECT_TRUE(t.keyboard.events.empty());
+  EXPECT_EQ(testing::log_messages(t)[1], "paste_text: clipboard write FAILED, nothing pasted");
 }
 
 struct Formatting {

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <regex>
 
 #include "flow_test_support.h"
@@ -155,12 +156,30 @@ TEST(SelectionCapture, FailedKeystrokesRestoreAndReportTheInteractionFailure) {
   EXPECT_EQ(t.keyboard.events, testing::copy_keys()) << "Control is let go after the failed letter";
 }
 
-TEST(SelectionCapture, FailedControlPressSendsNothingElse) {
+// A press reported as failed may still have gone through: it is let go, and nothing else is typed.
+TEST(SelectionCapture, FailedControlPressIsReleasedAndNothingElseSent) {
   TestApp t;
   VirtualPace pace;
   t.keyboard.fail_event = 0;
   EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "__windows_interaction_failed__");
-  EXPECT_THAT(t.keyboard.events, ElementsAre(fake::KeyEvent{Key::Control, KeyDirection::Press}));
+  EXPECT_THAT(t.keyboard.events, ElementsAre(fake::KeyEvent{Key::Control, KeyDirection::Press},
+                                             fake::KeyEvent{Key::Control, KeyDirection::Release}));
+}
+
+// Every event of the terminal chord failing in turn: whatever was pressed is released again.
+TEST(SelectionCapture, NoFailedEventLeavesAKeyDown) {
+  for (std::size_t failing = 0; failing < 5; ++failing) {
+    TestApp t;
+    VirtualPace pace;
+    t.keyboard.fail_event = failing;
+    capture_selected_text(t.app, KeyTarget::Terminal, pace);
+    std::map<Key, int> down;
+    for (const fake::KeyEvent& event : t.keyboard.events) {
+      if (event.direction == KeyDirection::Press) ++down[event.key];
+      if (event.direction == KeyDirection::Release) down[event.key] = 0;
+    }
+    for (const auto& [key, presses] : down) EXPECT_EQ(presses, 0) << "failing event " << failing;
+  }
 }
 
 TEST(SelectionCapture, UnwritableClipboardReturnsWhatItAlreadyHeld) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include "file_size_limit.h"
 #include "service_app.h"
 #include "settings_transfer.h"
 #include "system_texts.h"
@@ -246,6 +247,21 @@ TEST(ShowWarning, ShowsAWarningBoxAndAnswersAfterIt) {
   EXPECT_EQ(
       missing.error,
       "invalid args `message` for command `show_warning`: command show_warning missing required key message");
+}
+
+TEST_F(Transfer, ImportThatCannotBeWrittenIsReported) {
+  WORDLOOM_SKIP_WITHOUT_FILE_SIZE_LIMIT();
+  testing::write_file(file, R"({"theme": "dark", "outputMode": "paste"})");
+  t.dialogs.chosen_path = file;
+  json answer;
+  {
+    testing::FileSizeLimit disk_full(16);
+    answer = t.call("import_settings");
+  }
+  EXPECT_EQ(answer["success"], false);
+  ASSERT_TRUE(answer["error"].is_string()) << answer;
+  EXPECT_TRUE(answer["error"].get<std::string>().starts_with("The imported settings could not be written: "))
+      << answer;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "commands/update_check.h"
 #include "local_servers.h"
 #include "service_app.h"
+#include "unicode_text.h"
 #include "updates.h"
 
 namespace wordloom {
@@ -61,7 +62,9 @@ TEST_P(UpdateEndpoint, Answer) {
   FakeServer server;
   server.answer_get(kPath, c.status, c.body);
   auto client = make_http_client();
-  json answer = check_for_updates(*client, server.base_url() + kPath, "1.3.5", "linux_x64").to_json();
+  json answer = check_for_updates(*client, server.base_url() + kPath, "1.3.5", "linux_x64",
+                                  kUpdateCheckTimeout, {"dl.example"})
+                    .to_json();
   if (c.expected.contains("error")) {
     EXPECT_EQ(answer.size(), 2u) << answer;
     EXPECT_EQ(answer["updateAvailable"], false);
@@ -111,8 +114,46 @@ INSTANTIATE_TEST_SUITE_P(
                      200,
                      "<html>maintenance</html>",
                      {{"error", "Invalid response from update server: error decoding response body: "}}},
-        EndpointCase{"empty", 404, "", {{"error", "Invalid response from update server: "}}}),
+        EndpointCase{"empty", 404, "", {{"error", "Invalid response from update server: "}}},
+        // The answer decides what the tray offers to open: only https pages on a trusted host.
+        EndpointCase{"download_over_http", 200,
+                     R"({"version":"2","downloads":{"linux_x64":"http://dl.example/"}})",
+                     success(true, "2", "", "")},
+        EndpointCase{"download_elsewhere", 200,
+                     R"({"version":"2","downloads":{"linux_x64":"https://evil.example/dl"}})",
+                     success(true, "2", "", "")},
+        EndpointCase{"download_behind_a_login", 200,
+                     R"({"version":"2","downloads":{"linux_x64":"https://dl.example@evil.example/"}})",
+                     success(true, "2", "", "")},
+        EndpointCase{"download_on_the_endpoints_host", 200,
+                     R"({"version":"2","downloads":{"linux_x64":"https://127.0.0.1/dl"}})",
+                     success(true, "2", "", "https://127.0.0.1/dl")},
+        EndpointCase{"download_on_a_listed_host_in_capitals", 200,
+                     R"({"version":"2","downloads":{"linux_x64":"https://DL.Example./linux"}})",
+                     success(true, "2", "", "https://DL.Example./linux")},
+        EndpointCase{"version_of_5000_digits",
+                     200,
+                     R"({"version":")" + std::string(5000, '9') + R"("})",
+                     {{"error", kNoVersion}}},
+        EndpointCase{
+            "version_of_too_many_numbers", 200, R"({"version":"1.2.3.4.5.6.7"})", {{"error", kNoVersion}}},
+        EndpointCase{"version_with_a_suffix", 200, R"({"version":"1.4.0-beta"})", {{"error", kNoVersion}}},
+        EndpointCase{"version_with_an_empty_number", 200, R"({"version":"1..4"})", {{"error", kNoVersion}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpdateCheck, LongChangelogIsCutAtACharacter) {
+  FakeServer server;
+  std::string changelog;
+  while (changelog.size() < 20000) changelog += "Schnellere Übergabe ✓ ";
+  server.answer_get(kPath, 200, json({{"version", "2"}, {"changelog", changelog}}).dump());
+  auto client = make_http_client();
+  const std::string shown =
+      check_for_updates(*client, server.base_url() + kPath, "1.3.5", "linux_x64").changelog;
+  EXPECT_LE(shown.size(), kMaxChangelogBytes);
+  EXPECT_TRUE(shown.ends_with("…")) << shown.substr(shown.size() - 10);
+  EXPECT_TRUE(changelog.starts_with(shown.substr(0, shown.size() - std::string("…").size())));
+  EXPECT_TRUE(is_valid_utf8(shown));
+}
 
 TEST(UpdateCheck, UnreachableOrSilentServer) {
   auto client = make_http_client();
@@ -140,6 +181,8 @@ TEST(CheckForUpdatesCommand, UsesTheConfiguredEndpoint) {
 struct NoticeCase {
   const char* name;
   UpdateCheckResult result;
+  bool answer_yes;     // what the user answers when asked
+  std::string dialog;  // "message", or "ask" (Yes/No)
   MessageKind kind;
   std::string title;
   std::string text;
@@ -151,10 +194,11 @@ class TrayUpdateFlow : public ::testing::TestWithParam<NoticeCase> {};
 TEST_P(TrayUpdateFlow, DialogThenDownloadPage) {
   const NoticeCase& c = GetParam();
   testing::ServiceApp t;
+  t.dialogs.answer_yes = c.answer_yes;
   show_update_outcome(t.app, c.result);
   auto calls = t.dialogs.calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].what, "message");
+  EXPECT_EQ(calls[0].what, c.dialog);
   EXPECT_EQ(calls[0].kind, c.kind);
   EXPECT_EQ(calls[0].title, c.title);
   EXPECT_EQ(calls[0].text, c.text);
@@ -169,29 +213,27 @@ UpdateCheckResult failed(std::string error) {
   return {false, "", "", "", "", std::move(error)};
 }
 
+const std::string kAvailable = "Wordloom v2 is available (you have v1.3.5).\n\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, TrayUpdateFlow,
     ::testing::Values(
-        NoticeCase{"with_changelog", result(true, "1.4.0", "Faster.\nFixes.", "https://dl.example/win"),
-                   MessageKind::Info, "Update Available",
-                   "Wordloom v1.4.0 is available (you have v1.3.5).\n\nFaster.\nFixes.\n\nClick OK to open "
-                   "the download "
-                   "page.",
-                   "https://dl.example/win"},
-        NoticeCase{"without_changelog", result(true, "2", "", "https://dl.example/"), MessageKind::Info,
-                   "Update Available",
-                   "Wordloom v2 is available (you have v1.3.5).\n\nClick OK to open the download page.",
-                   "https://dl.example/"},
-        NoticeCase{"without_download_address", result(true, "2", "", ""), MessageKind::Info,
-                   "Update Available",
-                   "Wordloom v2 is available (you have v1.3.5).\n\nClick OK to open the download page.", ""},
+        NoticeCase{
+            "yes_with_changelog", result(true, "1.4.0", "Faster.\nFixes.", "https://dl.example/win"), true,
+            "ask", MessageKind::Info, "Update Available",
+            "Wordloom v1.4.0 is available (you have v1.3.5).\n\nFaster.\nFixes.\n\nOpen the download page?",
+            "https://dl.example/win"},
+        NoticeCase{"no_opens_nothing", result(true, "2", "", "https://dl.example/"), false, "ask",
+                   MessageKind::Info, "Update Available", kAvailable + "Open the download page?", ""},
+        NoticeCase{"without_download_address", result(true, "2", "", ""), true, "message", MessageKind::Info,
+                   "Update Available", kAvailable + "Download it from the Wordloom website.", ""},
         NoticeCase{"download_address_that_is_not_a_web_page", result(true, "2", "", "file:///usr/bin/evil"),
-                   MessageKind::Info, "Update Available",
-                   "Wordloom v2 is available (you have v1.3.5).\n\nClick OK to open the download page.", ""},
-        NoticeCase{"up_to_date", result(false, "1.3.5", "ignored", "https://dl.example/"), MessageKind::Info,
-                   "No Updates Available", "You're on the latest version (v1.3.5).", ""},
-        NoticeCase{"failure", failed("Could not reach update server: refused"), MessageKind::Error,
-                   "Update Check Failed",
+                   true, "ask", MessageKind::Info, "Update Available", kAvailable + "Open the download page?",
+                   ""},
+        NoticeCase{"up_to_date", result(false, "1.3.5", "ignored", "https://dl.example/"), true, "message",
+                   MessageKind::Info, "No Updates Available", "You're on the latest version (v1.3.5).", ""},
+        NoticeCase{"failure", failed("Could not reach update server: refused"), true, "message",
+                   MessageKind::Error, "Update Check Failed",
                    "Could not check for updates:\nCould not reach update server: refused", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

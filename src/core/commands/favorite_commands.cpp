@@ -1,6 +1,7 @@
 // toggle_action_favorite: stars or un-stars one action id, keeping the order ids were starred in.
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "commands/registry.h"
 
@@ -19,9 +20,11 @@ std::vector<std::string> stored_favorites(const JsonStore& store) {
   return ids;
 }
 
+// A change that cannot be stored or written is a rejection, never a silent success.
 void toggle_action_favorite(AppContext& app, const std::string& action_id) {
-  auto store = app.settings_store();
-  if (!store) return;
+  std::string error;
+  auto store = app.settings_store(&error);
+  if (!store) throw std::runtime_error("The favourite could not be stored: " + error);
   auto lock = store->lock_for_update();
   std::vector<std::string> ids = stored_favorites(*store);
   auto found = std::find(ids.begin(), ids.end(), action_id);
@@ -30,7 +33,11 @@ void toggle_action_favorite(AppContext& app, const std::string& action_id) {
   else
     ids.push_back(action_id);
   store->set("favoriteActions", ids);
-  store->save();
+  const StoreSaveResult saved = store->save();
+  if (!saved.ok) {
+    app.log.write("toggle_action_favorite: write FAILED: " + saved.error);
+    throw std::runtime_error("The favourite could not be written: " + saved.error);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The history of processed texts: newest first, at most 100 records, kept in the settings store.
 // Each change holds the store's update lock across read-modify-write, so concurrent additions
-// are never lost.
+// are never lost. A change that cannot be stored or written is a rejection, never a silent success.
 
 #include <chrono>
+
+#include <stdexcept>
 
 #include "commands/registry.h"
 #include "secure_random.h"
@@ -18,6 +20,23 @@ json stored_list(const JsonStore& store) {
   return stored && stored->is_array() ? std::move(*stored) : json::array();
 }
 
+// The settings store, or the reason it cannot be opened as the command's rejection.
+std::shared_ptr<JsonStore> writable_store(AppContext& app) {
+  std::string error;
+  auto store = app.settings_store(&error);
+  if (!store) throw std::runtime_error("The history could not be stored: " + error);
+  return store;
+}
+
+// Writes the change; a failed write rejects the command (the change stays in memory, and the
+// autosave tries again).
+void write_history(AppContext& app, JsonStore& store, const char* command) {
+  const StoreSaveResult saved = store.save();
+  if (saved.ok) return;
+  app.log.write(std::string(command) + ": write FAILED: " + saved.error);
+  throw std::runtime_error("The history could not be written: " + saved.error);
+}
+
 long long now_millis() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
@@ -26,8 +45,7 @@ long long now_millis() {
 }
 
 void add_history_item(AppContext& app, const json& item) {
-  auto store = app.settings_store();
-  if (!store) return;
+  auto store = writable_store(app);
   auto lock = store->lock_for_update();
   json list = stored_list(*store);
 
@@ -44,12 +62,11 @@ void add_history_item(AppContext& app, const json& item) {
   if (list.size() > kMaxHistory) list.erase(list.begin() + kMaxHistory, list.end());
 
   store->set("history", std::move(list));
-  store->save();
+  write_history(app, *store, "add_history_item");
 }
 
 void toggle_favorite(AppContext& app, const std::string& id) {
-  auto store = app.settings_store();
-  if (!store) return;
+  auto store = writable_store(app);
   auto lock = store->lock_for_update();
   json list = stored_list(*store);
   for (json& record : list) {
@@ -60,15 +77,14 @@ void toggle_favorite(AppContext& app, const std::string& id) {
     record["isFavorite"] = flag != record.end() && flag->is_boolean() ? !flag->get<bool>() : true;
   }
   store->set("history", std::move(list));
-  store->save();
+  write_history(app, *store, "toggle_favorite");
 }
 
 void clear_history(AppContext& app) {
-  auto store = app.settings_store();
-  if (!store) return;
+  auto store = writable_store(app);
   auto lock = store->lock_for_update();
   store->set("history", json::array());
-  store->save();
+  write_history(app, *store, "clear_history");
 }
 
 }  // namespace

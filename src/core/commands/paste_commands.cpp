@@ -25,15 +25,21 @@ bool rewrites_markdown_links(const std::string& mode) {
   return mode == "markdown" || mode == "auto";
 }
 
+constexpr const char* kClipboardRefused = "The clipboard refused the answer, so nothing was pasted.";
+
 // Puts the result on the clipboard with `write` (which offers `plain_text` among its formats) and
 // types the paste. With "restoreClipboardAfterPaste" on, the user's clipboard is read first and
-// comes back once the target has read the paste.
+// comes back once the target has read the paste. When the clipboard refuses the result, nothing is
+// typed: Ctrl+V would paste whatever the clipboard holds instead.
 json paste_result(AppContext& app, Pace& pace, const std::string& plain_text,
-                  const std::function<bool()>& write) {
+                  const std::function<bool()>& write, const char* command) {
   std::optional<ClipboardGiveBack> give_back;
   if (auto store = app.settings_store(); store && stored_switch(*store, "restoreClipboardAfterPaste"))
     give_back = ClipboardGiveBack{app.clipboard.snapshot(), plain_text};
-  write();
+  if (!write()) {
+    app.log.write(std::string(command) + ": clipboard write FAILED, nothing pasted");
+    return {{"success", false}, {"error", kClipboardRefused}};
+  }
   do_paste(app, pace, give_back);
   return {{"success", true}};
 }
@@ -44,7 +50,8 @@ void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace) {
   table.add({"paste_text", {args::string("text")}, [&app, &pace](const CommandArgs& a) -> json {
                const std::string text = a.string("text");
                app.log.write("paste_text: text_len=" + std::to_string(text.size()));
-               json answer = paste_result(app, pace, text, [&] { return app.clipboard.write_text(text); });
+               json answer = paste_result(
+                   app, pace, text, [&] { return app.clipboard.write_text(text); }, "paste_text");
                app.log.write("paste_text: DONE");
                return answer;
              }});
@@ -55,8 +62,8 @@ void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace) {
                const std::string text = a.string("text");
                app.log.write("paste_html: html_len=" + std::to_string(html.size()) +
                              " text_len=" + std::to_string(text.size()));
-               json answer =
-                   paste_result(app, pace, text, [&] { return app.clipboard.write_html(html, text); });
+               json answer = paste_result(
+                   app, pace, text, [&] { return app.clipboard.write_html(html, text); }, "paste_html");
                app.log.write("paste_html: DONE");
                return answer;
              }});
@@ -68,7 +75,8 @@ void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace) {
                app.log.write("paste_formatted_text: text_len=" + std::to_string(text.size()) +
                              " mode=" + mode);
                if (rewrites_markdown_links(mode)) text = rewrite_markdown_links(text);
-               json answer = paste_result(app, pace, text, [&] { return app.clipboard.write_text(text); });
+               json answer = paste_result(
+                   app, pace, text, [&] { return app.clipboard.write_text(text); }, "paste_formatted_text");
                app.log.write("paste_formatted_text: DONE");
                return answer;
              }});

@@ -53,7 +53,13 @@ json import_settings(AppContext& app) {
     ShortcutResult registered = app.shortcut.replace(*hotkey);
     if (!registered.ok) app.log.write("import_settings: hotkey registration FAILED: " + registered.error);
   }
-  store->save();  // a failed write keeps the values in memory; the autosave retries
+  // A failed write keeps the values in memory and the autosave tries again, but they would be
+  // lost at exit: the user has to know.
+  const StoreSaveResult saved = store->save();
+  if (!saved.ok) {
+    app.log.write("import_settings: write FAILED: " + saved.error);
+    return failed("The imported settings could not be written: " + saved.error);
+  }
   return succeeded(*path);
 }
 

@@ -9,14 +9,20 @@
 namespace wordloom {
 
 UpdateCheckResult run_update_check(AppContext& app) {
-  return check_for_updates(app.state.net_client(), ServiceConfig::from_environment().update_url,
-                           build::kVersion, app.platform.update_download_key());
+  const ServiceConfig services = ServiceConfig::from_environment();
+  return check_for_updates(app.state.net_client(), services.update_url, build::kVersion,
+                           app.platform.update_download_key(), kUpdateCheckTimeout, services.download_hosts);
 }
 
+// A download page opens only when the user says Yes; closing the dialog opens nothing.
 void show_update_outcome(AppContext& app, const UpdateCheckResult& result) {
   const UpdateNotice notice = update_notice(result, build::kVersion);
-  app.dialogs.message(notice.kind, notice.title, notice.text);
-  if (!notice.open_afterwards.empty()) open_checked_url(app, "tray_update_check", notice.open_afterwards);
+  if (notice.download_url.empty()) {
+    app.dialogs.message(notice.kind, notice.title, notice.text);
+    return;
+  }
+  if (app.dialogs.ask(notice.kind, notice.title, notice.text))
+    open_checked_url(app, "tray_update_check", notice.download_url);
 }
 
 void tray_update_check(AppContext& app) {

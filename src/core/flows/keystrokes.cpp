@@ -17,11 +17,13 @@ class KeySession {
   KeySession(const KeySession&) = delete;
   KeySession& operator=(const KeySession&) = delete;
 
+  // A press reported as failed may still have reached the system, so the key counts as held
+  // whatever the answer; a key whose release failed stays held and is let go again at the end.
   bool send(Key key, KeyDirection direction) {
-    if (!keyboard_.send(key, direction)) return false;
     if (direction == KeyDirection::Press) held_.push_back(key);
-    if (direction == KeyDirection::Release) std::erase(held_, key);
-    return true;
+    const bool sent = keyboard_.send(key, direction);
+    if (sent && direction == KeyDirection::Release) std::erase(held_, key);
+    return sent;
   }
 
  private:

@@ -22,8 +22,9 @@ inline constexpr std::chrono::milliseconds kKeyReleasePoll{10};
 bool wait_for_keys_released(Keyboard& keyboard, Pace& pace);
 
 // Control (and Shift for a terminal) down, the letter clicked, the modifiers up again, with no
-// wait in between. The first failed event ends the chord; keys it left down are released
-// before returning, so a failure never leaves Control held. False when an event failed.
+// wait in between. The first failed event ends the chord; every key pressed (even by a press
+// reported as failed) and not released is released before returning, so a failure never leaves
+// Control held. False when an event failed.
 bool send_chord(Keyboard& keyboard, Chord chord, KeyTarget target);
 
 }  // namespace wordloom

@@ -22,6 +22,7 @@ struct HttpRequest {
   // Limit for the whole exchange, from sending to the end of the body. Zero: the client's default.
   std::chrono::milliseconds timeout{0};
   // Redirects are off unless asked for: a request carrying a key must never follow one elsewhere.
+  // A redirect followed never leads from https down to http.
   bool follow_redirects = false;
 
   // Streaming. With `on_body`, the answer's body is handed over piece by piece as it arrives (on

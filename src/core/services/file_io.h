@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,10 +47,19 @@ class FileIo {
   // it is and counts as success.
   virtual FileResult create_new(const std::filesystem::path& path, std::string_view content) = 0;
 
+  // Removes the temporary files a replace_atomically of `target` left beside it in a process that
+  // no longer runs (killed between writing and renaming); they may hold what `target` holds.
+  virtual void remove_stale_temporaries(const std::filesystem::path& target) = 0;
+
   // The whole file. A file longer than `limit` bytes is not read to its end: `error` is
   // `too_large_error` then. Other errors are the system's description alone.
   virtual FileRead read(const std::filesystem::path& path, std::size_t limit,
                         const std::string& too_large_error) = 0;
 };
+
+// The id of the process that made `candidate`, when it is one of replace_atomically's temporary
+// files for `target` ("<target's name>.tmp-<process id>-<counter>"); nothing otherwise.
+std::optional<unsigned long> temporary_file_process(const std::filesystem::path& candidate,
+                                                    const std::filesystem::path& target);
 
 }  // namespace wordloom

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace wordloom::posix {
@@ -51,13 +53,22 @@ FileResult write_with(const fs::path& path, int flags, mode_t mode, std::string_
   return {};
 }
 
+// Whether a process with this id runs (or may: one we may not signal still runs).
+bool process_runs(unsigned long id) {
+  if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
 }  // namespace
 
 FileResult PosixFiles::ensure_directory(const fs::path& dir, bool owner_only) {
   std::error_code ec;
   const bool created = fs::create_directories(dir, ec);
   if (ec) return {false, "cannot create folder " + dir.string() + ": " + ec.message()};
-  if (owner_only && created) ::chmod(dir.c_str(), 0700);
+  // A private folder that already exists is made private too: it holds keys whoever made it.
+  struct stat status {};
+  if (owner_only && (created || (::stat(dir.c_str(), &status) == 0 && (status.st_mode & 077) != 0)))
+    ::chmod(dir.c_str(), 0700);
   return {};
 }
 
@@ -109,6 +120,18 @@ FileResult PosixFiles::create_new(const fs::path& path, std::string_view content
   FileResult created = write_with(path, O_CREAT | O_EXCL, 0600, content, &open_errno);
   if (open_errno == EEXIST) return {};  // it existed: left as it is
   return created;
+}
+
+void PosixFiles::remove_stale_temporaries(const fs::path& target) {
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::optional<unsigned long> process = temporary_file_process(it->path(), target);
+    // This process's own may belong to a save still under way.
+    if (!process || *process == static_cast<unsigned long>(::getpid()) || process_runs(*process)) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
 }
 
 FileRead PosixFiles::read(const fs::path& path, std::size_t limit, const std::string& too_large_error) {

@@ -14,6 +14,7 @@ class PosixFiles final : public FileIo {
   FileResult write(const std::filesystem::path& path, std::string_view content) override;
   FileResult append(const std::filesystem::path& path, std::string_view content) override;
   FileResult create_new(const std::filesystem::path& path, std::string_view content) override;
+  void remove_stale_temporaries(const std::filesystem::path& target) override;
   FileRead read(const std::filesystem::path& path, std::size_t limit,
                 const std::string& too_large_error) override;
 };

@@ -88,6 +88,16 @@ DWORD move_into_place(const fs::path& temp, const fs::path& target) {
   }
 }
 
+// Whether a process with this id runs (or may: one we may not open still runs).
+bool process_runs(unsigned long id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD exit_code = 0;
+  const bool running = !GetExitCodeProcess(process, &exit_code) || exit_code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 }  // namespace
 
 FileResult Win32Files::ensure_directory(const fs::path& dir, bool) {
@@ -137,6 +147,19 @@ FileResult Win32Files::create_new(const fs::path& path, std::string_view content
   FileResult created = write_with(path, GENERIC_WRITE, CREATE_NEW, content, &open_error);
   if (open_error == ERROR_FILE_EXISTS || open_error == ERROR_ALREADY_EXISTS) return {};  // left as it is
   return created;
+}
+
+void Win32Files::remove_stale_temporaries(const fs::path& target) {
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::optional<unsigned long> process = temporary_file_process(it->path(), target);
+    // This process's own may belong to a save still under way.
+    if (!process || *process == static_cast<unsigned long>(GetCurrentProcessId()) || process_runs(*process))
+      continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
 }
 
 FileRead Win32Files::read(const fs::path& path, std::size_t limit, const std::string& too_large_error) {

@@ -198,14 +198,16 @@ class Exchange {
                                           WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
     if (!request_) return failure(GetLastError());
 
-    // No cookie jar shared between requests, and redirects only when asked for (any mix of http
-    // and https, at most kMaxRedirects).
+    // No cookie jar shared between requests, and redirects only when asked for (never from https
+    // to http, at most kMaxRedirects).
     // A request its caller may stop gets a connection of its own: closing the request mid-answer
     // must close the connection (which tells the server to stop), not hand it back for reuse.
     const bool own_connection = new_connection || static_cast<bool>(request.should_stop);
     DWORD disabled = WINHTTP_DISABLE_COOKIES | (own_connection ? WINHTTP_DISABLE_KEEP_ALIVE : 0);
     if (request.follow_redirects) {
-      set_option(request_.get(), WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS);
+      // Any mix of http and https, except from https down to http.
+      set_option(request_.get(), WINHTTP_OPTION_REDIRECT_POLICY,
+                 WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP);
       set_option(request_.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, kMaxRedirects);
     } else {
       disabled |= WINHTTP_DISABLE_REDIRECTS;
