@@ -38,20 +38,20 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
   ["importSettings", (a) => a.importSettings(), "import_settings", {}, true],
   ["hideFloating", (a) => a.hideFloating(), "hide_floating", {}, false],
   ["copyToClipboard", (a) => a.copyToClipboard("x"), "copy_to_clipboard", { text: "x" }, false],
-  ["pasteText", (a) => a.pasteText("x"), "paste_text", { text: "x" }, false],
+  ["pasteText", (a) => a.pasteText("x"), "paste_text", { text: "x" }, true],
   [
     "pasteHtml",
     (a) => a.pasteHtml("<b>x</b>", "x"),
     "paste_html",
     { html: "<b>x</b>", text: "x" },
-    false,
+    true,
   ],
   [
     "pasteFormattedText",
     (a) => a.pasteFormattedText("x", "auto"),
     "paste_formatted_text",
     { text: "x", formattingMode: "auto" },
-    false,
+    true,
   ],
   ["checkPasteable", (a) => a.checkPasteable(), "check_pasteable", {}, true],
   [

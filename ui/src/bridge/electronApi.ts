@@ -6,6 +6,7 @@ import type {
   ExtractLinksResult,
   HistoryItem,
   PasteableResult,
+  PasteOutcome,
   ProviderModelsRequest,
   ProviderModelsResult,
   ProvidersInfo,
@@ -50,9 +51,9 @@ export interface ElectronAPI {
   importSettings(): Promise<SettingsFileResult>;
   hideFloating(): void;
   copyToClipboard(text: string): void;
-  pasteText(text: string): void;
-  pasteHtml(html: string, text: string): void;
-  pasteFormattedText(text: string, formattingMode: string): void;
+  pasteText(text: string): Promise<PasteOutcome>;
+  pasteHtml(html: string, text: string): Promise<PasteOutcome>;
+  pasteFormattedText(text: string, formattingMode: string): Promise<PasteOutcome>;
   checkPasteable(): Promise<PasteableResult>;
   openSettings(tab?: string | null): void;
   searchGoogle(query: string): Promise<SearchResult[]>;
@@ -86,6 +87,14 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
 
   const done = (command: string, args: Record<string, unknown> = {}): Promise<void> =>
     transport.invoke(command, args).then(() => undefined);
+
+  // A paste that did not happen (the clipboard refused the text) must be told,
+  // and so must a paste command that failed outright.
+  const paste = (command: string, args: Record<string, unknown>): Promise<PasteOutcome> =>
+    call<PasteOutcome>(command, args).catch((error: unknown) => ({
+      success: false,
+      error: error instanceof Error ? error.message : String(error),
+    }));
 
   const fire = (command: string, args: Record<string, unknown> = {}): void => {
     // Nobody can act on these failures, so they are dropped on purpose.
@@ -145,15 +154,10 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     copyToClipboard: (text) => {
       fire("copy_to_clipboard", { text });
     },
-    pasteText: (text) => {
-      fire("paste_text", { text });
-    },
-    pasteHtml: (html, text) => {
-      fire("paste_html", { html, text });
-    },
-    pasteFormattedText: (text, formattingMode) => {
-      fire("paste_formatted_text", { text, formattingMode });
-    },
+    pasteText: (text) => paste("paste_text", { text }),
+    pasteHtml: (html, text) => paste("paste_html", { html, text }),
+    pasteFormattedText: (text, formattingMode) =>
+      paste("paste_formatted_text", { text, formattingMode }),
     checkPasteable: () => call("check_pasteable"),
     openSettings: (tab) => {
       fire("open_settings", { tab: tab ?? null });

@@ -67,6 +67,28 @@ describe("ResultPanel", () => {
     expect(pasteButton()).toBeEnabled();
   });
 
+  it.each([
+    [
+      "the clipboard refused the text",
+      { success: false, error: "The clipboard refused the answer, so nothing was pasted." },
+      "The clipboard refused the answer, so nothing was pasted.",
+    ],
+    ["an answer without a reason", { success: false }, "Nothing was pasted."],
+  ])("says so when nothing was pasted: %s", async (_name, outcome, shown) => {
+    const onOutput = vi.fn(() => Promise.resolve(outcome));
+    const { user } = renderPanel({ onOutput });
+    await user.click(pasteButton());
+    expect(await screen.findByRole("alert")).toHaveTextContent(shown);
+    expect(pasteButton()).toHaveTextContent("↳ Paste");
+    expect(pasteButton()).toBeEnabled();
+    advance(2300);
+    expect(pasteButton()).toHaveTextContent("↳ Paste");
+
+    onOutput.mockImplementation(() => Promise.resolve({ success: true }));
+    await user.click(pasteButton());
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+  });
+
   it("disables only Paste where it cannot paste, with a tooltip", () => {
     renderPanel({ isPasteable: false });
     expect(pasteButton()).toBeDisabled();

@@ -1,13 +1,14 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../bridge";
+import type { PasteOutcome } from "../lib/types";
 import { StopButton } from "./StopButton";
 import { tooltip } from "./Tooltip";
 
 export interface ResultPanelProps {
   /** The result to show; the panel edits its own copy. */
   result: string;
-  /** Called with the current text when Paste is pressed. */
-  onOutput: (text: string) => void;
+  /** Called with the current text when Paste is pressed; tells whether it was pasted. */
+  onOutput: (text: string) => Promise<PasteOutcome> | undefined;
   onBack: () => void;
   isPasteable: boolean;
   /**
@@ -29,6 +30,7 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
   const [edited, setEdited] = useState(false);
   const [copied, setCopied] = useState(false);
   const [pastePhase, setPastePhase] = useState<PastePhase>("idle");
+  const [pasteError, setPasteError] = useState("");
   const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
   const box = useRef<HTMLTextAreaElement>(null);
   const streaming = onStop !== undefined;
@@ -66,11 +68,19 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
   };
 
   const paste = () => {
-    onOutput(text);
+    setPasteError("");
+    const outcome = onOutput(text);
     setPastePhase("pasting");
     later(PASTING_MS, () => {
-      setPastePhase("pasted");
+      setPastePhase((phase) => (phase === "pasting" ? "pasted" : phase));
       later(PASTED_MS, () => setPastePhase("idle"));
+    });
+    // Nothing was pasted: the window stays, and says why.
+    void outcome?.then((answer) => {
+      if (answer.success) return;
+      timers.current.forEach(clearTimeout);
+      setPastePhase("idle");
+      setPasteError(answer.error ?? "Nothing was pasted.");
     });
   };
 
@@ -100,6 +110,11 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
           <span class="rounded-full bg-violet-100 px-2 py-0.5 text-[10px] font-semibold text-violet-700">
             ✏️ Edited
           </span>
+        </p>
+      )}
+      {pasteError && (
+        <p role="alert" class="text-xs text-red-600">
+          {pasteError}
         </p>
       )}
       {onStop ? (

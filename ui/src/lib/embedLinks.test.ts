@@ -85,3 +85,82 @@ describe("embedResultLinks", () => {
     );
   });
 });
+
+describe("embedResultLinks: where references start and end", () => {
+  beforeEach(() => {
+    vi.spyOn(console, "debug").mockImplementation(() => undefined);
+  });
+
+  it.each([
+    // A quoted label may hold a colon reference of its own; the quote starts first.
+    ['"ab: xy.com": yz.com', "ab: xy.com (https://yz.com)"],
+    // A label starts after the reference before it, even in the same run of word characters.
+    ["Ab: example.com_cd: example.org", "Ab (https://example.com)_cd (https://example.org)"],
+    // A "(" in an address path belongs to the address…
+    ["Go (ab.io/x(cd.io) now", "Go (https://ab.io/x(cd.io) now"],
+    // …so when that address does not end at ")", no "(" inside it starts a reference either.
+    ["Go (ab.io/xy(cd.io now, later (ef.io)", "Go (ab.io/xy(cd.io now, later (https://ef.io)"],
+  ])("%j → %j", (text, plain) => {
+    expect(embedResultLinks(text).result).toBe(plain);
+  });
+
+  // Nothing is rewritten unless a word and at least one more character stand
+  // before the ":" on its line, or before the "(" with white space after them.
+  it.each([
+    ["x\ny: ab.co", "x\ny: ab.co"],
+    ["xy: ab.co", "xy (https://ab.co)"],
+    ["a\n(ex.co)", "a\n(ex.co)"],
+    ["a \n(ex.co)", "a (https://ex.co)"],
+    ["ab\n(ex.co)", "ab (https://ex.co)"],
+  ])("checks %j for a likely reference: %j", (text, plain) => {
+    expect(embedResultLinks(text).result).toBe(plain);
+  });
+});
+
+describe("embedResultLinks on a megabyte answer", () => {
+  const MEGABYTE = 1 << 20;
+
+  beforeEach(() => {
+    vi.spyOn(console, "debug").mockImplementation(() => undefined);
+  });
+
+  it("rewrites every reference among many paragraphs", () => {
+    // Each paragraph with its plain text and its HTML line.
+    const paragraphs = [
+      {
+        text: "Plain words & numbers, 42 of them.",
+        plain: "Plain words & numbers, 42 of them.",
+        html: "Plain words &amp; numbers, 42 of them.",
+      },
+      {
+        text: "Read the guide: docs.example.com/start.",
+        plain: "Read the guide (https://docs.example.com/start)",
+        html: '<a href="https://docs.example.com/start">Read the guide</a>',
+      },
+      {
+        text: "See the API (api.example.org/v2) first.",
+        plain: "See the API (https://api.example.org/v2) first.",
+        html: '<a href="https://api.example.org/v2">See the API</a> first.',
+      },
+    ];
+    const rounds = Math.ceil(MEGABYTE / paragraphs.map(({ text }) => text).join("\n").length);
+    const answer = Array.from({ length: rounds }, () => paragraphs).flat();
+
+    expect(embedResultLinks(answer.map(({ text }) => text).join("\n"))).toEqual({
+      result: answer.map(({ plain }) => plain).join("\n"),
+      html: document(answer.map(({ html }) => html).join("<br>\n")),
+    });
+  });
+
+  // Each filler made the earlier scan read on from every character to its end.
+  it.each([
+    ["words before a ( without an address", `${"a ".repeat(MEGABYTE / 2)}(`],
+    ["word characters without a colon", "w".repeat(MEGABYTE)],
+    ["an address path that never reaches a )", "(ab.co/xy".repeat(MEGABYTE / 9)],
+  ])("leaves %s as it is, alone and after a reference", (_name, filler) => {
+    expect(embedResultLinks(filler)).toEqual({ result: filler });
+    expect(embedResultLinks(`Docs: example.com\n${filler}`).result).toBe(
+      `Docs (https://example.com)\n${filler}`,
+    );
+  });
+});

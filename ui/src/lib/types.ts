@@ -218,6 +218,12 @@ export interface SuccessResult {
   success: boolean;
 }
 
+/** Answer of the paste commands: `error` says why nothing was pasted. */
+export interface PasteOutcome {
+  success: boolean;
+  error?: string;
+}
+
 /** Answer of `check_accessibility_permission`. */
 export interface AccessibilityPermission {
   granted: boolean;

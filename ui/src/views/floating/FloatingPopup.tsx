@@ -408,7 +408,9 @@ export function FloatingPopup() {
         return (
           <ResultPanel
             result={resultText}
-            onOutput={(text) => pasteResult(bridge(), text, resultHtml, settings)}
+            onOutput={(text) =>
+              pasteResult(bridge(), text, { text: resultText, html: resultHtml }, settings)
+            }
             onBack={goBack}
             isPasteable={isPasteable}
             onStop={aiRunning ? stopAICall : undefined}

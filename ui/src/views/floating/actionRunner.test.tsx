@@ -239,17 +239,30 @@ describe("pasting a result", () => {
     }
   });
 
-  it("sends the edited text with the unedited HTML document", async () => {
+  // An edited result goes with the links of its own text, never the answer's.
+  it.each<[string, string, string, unknown[]]>([
+    [
+      "still holds a reference",
+      "My notes: notes.example.org",
+      "pasteHtml",
+      [
+        '<!DOCTYPE html>\n<html>\n<head><meta charset="UTF-8"></head>\n<body>\n' +
+          '<a href="https://notes.example.org">My notes</a>\n</body>\n</html>',
+        "My notes: notes.example.org",
+      ],
+    ],
+    ["holds no reference", "My own words", "pasteFormattedText", ["My own words", "auto"]],
+  ])("pastes an edited result that %s", async (_name, edited, command, args) => {
     const { runTile, user, api } = await renderPopup({}, { runAIAction: answering(LINKED) });
     await runTile(FIX_GRAMMAR);
-    const box = screen.getByRole("textbox", { name: "Result" });
-    await user.clear(box);
-    await user.type(box, "My own words");
+    fireEvent.input(screen.getByRole("textbox", { name: "Result" }), {
+      target: { value: edited },
+    });
     await user.click(screen.getByRole("button", { name: "↳ Paste" }));
-    expect(api.pasteHtml).toHaveBeenCalledWith(
-      expect.stringContaining("docs.example.com/start"),
-      "My own words",
-    );
+    expect(api[command as "pasteText"]).toHaveBeenCalledWith(...args);
+    for (const other of ["pasteText", "pasteHtml", "pasteFormattedText"] as const) {
+      if (other !== command) expect(api[other]).not.toHaveBeenCalled();
+    }
   });
 
   it("asks whether it can paste only in paste mode, and disables Paste on no", async () => {

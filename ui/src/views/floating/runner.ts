@@ -3,7 +3,7 @@
 import type { ElectronAPI } from "../../bridge";
 import { embedResultLinks } from "../../lib/embedLinks";
 import { EXTRACT_LINKS_MARKER } from "../../lib/markers";
-import type { SettingsRecord } from "../../lib/types";
+import type { PasteOutcome, SettingsRecord } from "../../lib/types";
 
 export const SETTINGS_NOT_LOADED = "Settings not loaded. Please try again!";
 export const EXTRACT_LINKS_FAILED = "Failed to extract links";
@@ -65,23 +65,32 @@ export function shownResult(answer: string, settings: SettingsRecord): ShownResu
 }
 
 /**
- * Hands a result back to the source window: the HTML document when the result
- * has one (with the panel's possibly edited text as its plain alternative),
- * else the formatting mode ("auto" when missing), "plain" as plain text.
+ * The HTML document that goes with the result box's text: the shown result's
+ * own while the text is as shown. An edited text gets the document of its own
+ * references, or none once it has none left; a result shown without a
+ * document (links not embedded) never gets one.
+ */
+function htmlForText(text: string, shown: ShownResult): string | null {
+  if (shown.html === null || text === shown.text) return shown.html;
+  return embedResultLinks(text).html ?? null;
+}
+
+/**
+ * Hands the result box's text back to the source window: as the HTML document
+ * that goes with it (the text as its plain alternative) when there is one,
+ * else in the formatting mode ("auto" when missing), "plain" as plain text.
  */
 export function pasteResult(
   api: Pick<ElectronAPI, "pasteHtml" | "pasteFormattedText" | "pasteText">,
   text: string,
-  html: string | null,
+  shown: ShownResult,
   settings: SettingsRecord | null,
-): void {
-  if (html !== null) {
-    api.pasteHtml(html, text);
-    return;
-  }
+): Promise<PasteOutcome> {
+  const html = htmlForText(text, shown);
+  if (html !== null) return api.pasteHtml(html, text);
   const mode = settings?.formattingMode ?? "auto";
-  if (mode === "plain") api.pasteText(text);
-  else api.pasteFormattedText(text, mode);
+  if (mode === "plain") return api.pasteText(text);
+  return api.pasteFormattedText(text, mode);
 }
 
 /** The text of a rejected bridge call, as the core gave it. */
