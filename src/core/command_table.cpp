@@ -113,15 +113,9 @@ CallControl& CallControl::detached() {
   return detached;
 }
 
-namespace {
-
-// Arguments nested deeper than this are refused before any body sees them: no settings value comes
-// near it, and it stays far below the depth the settings file may have on loading, so a stored
-// value (nested a few levels deeper in the file) can always be read back and written out.
-constexpr std::size_t kMaxArgumentNesting = 64;
-
-// Whether `value` has arrays or objects nested more than `limit` levels deep. Walks without
-// recursion: the value may be deeper than the stack allows.
+// No settings value comes near kMaxArgumentNesting, and it stays far below the depth the settings
+// file may have on loading, so a stored value (nested a few levels deeper in the file) can always be
+// read back and written out.
 bool nested_deeper_than(const json& value, std::size_t limit) {
   std::vector<std::pair<const json*, std::size_t>> pending{{&value, 0}};
   while (!pending.empty()) {
@@ -133,8 +127,6 @@ bool nested_deeper_than(const json& value, std::size_t limit) {
   }
   return false;
 }
-
-}  // namespace
 
 CommandOutcome CommandTable::run(const std::string& name, const json& arguments, CallControl& call) const {
   auto it = rows_.find(name);

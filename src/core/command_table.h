@@ -44,6 +44,14 @@ ArgCheck is_bool();
 std::string describe(const json& value);
 }  // namespace args
 
+// Arguments nested deeper than this are refused before any body sees them (and before a caller
+// copies them: copying a value recurses into it).
+inline constexpr std::size_t kMaxArgumentNesting = 64;
+
+// Whether `value` has arrays or objects nested more than `limit` levels deep. Walks without
+// recursion: the value may be deeper than the stack allows.
+bool nested_deeper_than(const json& value, std::size_t limit);
+
 // The caller of one running command, as its body sees it: pieces of progress go to the caller
 // before the answer, and the body can learn that the caller cancelled or went away.
 class CallControl {

@@ -62,26 +62,23 @@ TEST(CommandTable, RejectionTexts) {
   }
 }
 
-// `levels` arrays nested in each other, built without recursion (and parsed by the JSON reader,
-// which does not recurse either).
-json nested_arrays(std::size_t levels) {
-  return json::parse(std::string(levels, '[') + std::string(levels, ']'));
+// Arguments whose "extra" member holds `levels` arrays nested in each other, read from text: the
+// reader does not recurse, and nothing here copies the value (a copy would).
+json settings_with_depth(std::size_t levels) {
+  return json::parse(R"({"settings": {"theme": "light", "extra": )" + std::string(levels, '[') +
+                     std::string(levels, ']') + "}}");
 }
 
 TEST(CommandTable, OverDeepArgumentsAreRefusedBeforeTheStoreSeesThem) {
   TestApp t;
-  json settings = {{"theme", "dark"}, {"extra", nested_arrays(63)}};  // 64 levels with the object
-  EXPECT_EQ(t.call("save_settings", {{"settings", settings}})["success"], true);
+  t.call("save_settings", {{"settings", {{"theme", "dark"}}}});
+  EXPECT_EQ(t.call("save_settings", settings_with_depth(63))["success"], true) << "64 levels with the object";
+  t.call("save_settings", {{"settings", {{"theme", "dark"}}}});
 
-  settings["theme"] = "light";
   for (std::size_t levels : {std::size_t{64}, std::size_t{1000}, std::size_t{30000}}) {
-    settings["extra"] = nested_arrays(levels);
-    EXPECT_EQ(t.reject("save_settings", {{"settings", settings}}),
+    const json arguments = settings_with_depth(levels);
+    EXPECT_EQ(t.reject("save_settings", arguments),
               "invalid args `settings` for command `save_settings`: nested deeper than 64 levels")
-        << levels;
-    json item = {{"inputText", nested_arrays(levels)}, {"outputText", "b"}, {"actionLabel", "x"}};
-    EXPECT_EQ(t.reject("add_history_item", {{"item", item}}),
-              "invalid args `item` for command `add_history_item`: nested deeper than 64 levels")
         << levels;
   }
   EXPECT_EQ(t.call("get_settings")["theme"], "dark") << "nothing of a refused call is stored";

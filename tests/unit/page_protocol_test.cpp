@@ -112,6 +112,15 @@ TEST_F(ProtocolTest, EachMessageGetsItsAnswer) {
   for (const auto& line : host.log()) EXPECT_TRUE(line.starts_with("page 1 ")) << line;
 }
 
+// A message as deep as a page could send: refused before the call copies its arguments (a copy
+// recurses, and 30 000 levels would end the process on a thread's stack).
+TEST_F(ProtocolTest, OverDeepArgumentsAreRefusedBeforeTheyAreCopied) {
+  const json message = json::parse(R"({"type": "invoke", "command": "echo", "args": {"value": )" +
+                                   std::string(30000, '[') + std::string(30000, ']') + "}}");
+  send(1, message);
+  EXPECT_TRUE(host.wait_for("error: invalid args for command `echo`: nested deeper than 64 levels"));
+}
+
 TEST_F(ProtocolTest, ListenersArePerPageAndCounted) {
   std::vector<std::pair<PageId, std::string>> observed;
   protocol.set_listen_observer(

@@ -123,6 +123,13 @@ void PageProtocol::invoke(PageId page, const json& message, PageReply reply) {
     reply(false, "invoke without a command name");
     return;
   }
+  // Refused before the copy below, which would recurse as deep as the value goes.
+  if (auto args = message.find("args");
+      args != message.end() && nested_deeper_than(*args, kMaxArgumentNesting + 1)) {
+    reply(false, "invalid args for command `" + command->get<std::string>() + "`: nested deeper than " +
+                     std::to_string(kMaxArgumentNesting) + " levels");
+    return;
+  }
   json arguments = message.value("args", json::object());
   if (arguments.is_null()) arguments = json::object();
 
