@@ -7,7 +7,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "file_size_limit.h"
@@ -167,23 +169,34 @@ TEST(JsonStore, FailedSaveLeavesThePreviousFileIntact) {
   EXPECT_NE(result.error.find("s.json"), std::string::npos) << result.error;
   EXPECT_EQ(read_file(file), R"({"theme":"dark"})");
   EXPECT_EQ(store.get("theme"), json(std::string(4096, 'x'))) << "the change stays in memory";
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_TRUE(entry.path().filename() == "s.json" || entry.path().filename() == "s.json.lock")
+        << "no temporary file is left behind: " << entry.path();
+  }
 }
 
 TEST(JsonStore, InterruptedWriteLeavesNoTornFile) {
-  // A crash between writing the temporary file and the rename leaves the old file untouched
-  // and only a stray temporary file next to it, which the next save does not read.
-  TempDir dir;
-  const fs::path file = dir.path() / "s.json";
-  write_file(file, R"({"theme":"dark"})");
-  write_file(dir.path() / "s.json.tmp-1-0", R"({"theme":"li)");
-  JsonStore store(files, file, kNoAutosave);
-  EXPECT_EQ(store.get("theme"), json("dark"));
-  store.set("theme", "light");
-  ASSERT_TRUE(store.save().ok);
-  EXPECT_EQ(json::parse(read_file(file))["theme"], "light");
+  // A write cut off anywhere (here by a full disk after so many bytes) leaves the old file whole;
+  // a temporary file left by a killed save is never read.
+  WORDLOOM_SKIP_WITHOUT_FILE_SIZE_LIMIT();
+  const std::string old_text = R"({"theme":"dark"})";
+  const std::string new_theme(4096, 'x');
+  for (const unsigned long long cut_at : {0ull, 1ull, 15ull, 16ull, 17ull, 2048ull, 4100ull}) {
+    TempDir dir;
+    const fs::path file = dir.path() / "s.json";
+    write_file(file, old_text);
+    write_file(dir.path() / "s.json.tmp-1-0", R"({"theme":"li)");
+    JsonStore store(files, file, kNoAutosave);
+    ASSERT_EQ(store.get("theme"), json("dark")) << cut_at;
+    store.set("theme", new_theme);
+    {
+      FileSizeLimit disk_full(cut_at);
+      EXPECT_FALSE(store.save().ok) << cut_at;
+    }
+    EXPECT_EQ(read_file(file), old_text) << "cut after " << cut_at << " bytes";
+    ASSERT_TRUE(store.save().ok) << cut_at;
+    EXPECT_EQ(json::parse(read_file(file))["theme"], new_theme) << cut_at;
+  }
 }
 
 struct UnreadableCase {
@@ -245,6 +258,84 @@ TEST(JsonStore, UnknownMembersSurviveASave) {
   store.set("theme", "light");
   ASSERT_TRUE(store.save().ok);
   EXPECT_EQ(json::parse(read_file(file))["futureSetting"], json::parse(R"({"x": [1, 2]})"));
+}
+
+// Two stores on one file stand for two processes: each has its own copy and its own descriptor
+// of the lock file (an advisory lock held through one descriptor blocks the other).
+TEST(SharedStoreFile, EachWriterKeepsTheKeysTheOtherWrote) {
+  TempDir dir;
+  const fs::path file = dir.path() / "s.json";
+  write_file(file, R"({"theme": "light", "hotkey": "Ctrl+Alt+W", "history": [1]})");
+  JsonStore app(files, file, kNoAutosave);
+  JsonStore cli(files, file, kNoAutosave);
+
+  cli.set("theme", "dark");
+  cli.erase("history");
+  ASSERT_TRUE(cli.save().ok);
+  app.set("hotkey", "Ctrl+Alt+Q");
+  ASSERT_TRUE(app.save().ok);
+
+  EXPECT_EQ(json::parse(read_file(file)), json::parse(R"({"theme": "dark", "hotkey": "Ctrl+Alt+Q"})"))
+      << "a stale copy of another writer's key is never written back";
+  EXPECT_EQ(app.get("theme"), json("dark")) << "a save takes in what it found";
+  EXPECT_FALSE(app.get("history"));
+}
+
+TEST(SharedStoreFile, ReadModifyWriteSequencesLoseNothing) {
+  // Eight writers append to one list at once, each through its own copy of the file.
+  TempDir dir;
+  const fs::path file = dir.path() / "s.json";
+  constexpr int kWriters = 8, kEach = 25;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&file, w] {
+      JsonStore store(files, file, kNoAutosave);
+      for (int i = 0; i < kEach; ++i) {
+        auto update = store.lock_for_update();
+        json list = store.get("history").value_or(json::array());
+        list.push_back(w * 1000 + i);
+        store.set("history", std::move(list));
+        ASSERT_TRUE(store.save().ok);
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(json::parse(read_file(file))["history"].size(), std::size_t{kWriters * kEach});
+}
+
+TEST(SharedStoreFile, ChangesWrittenElsewhereAreTakenInAndTold) {
+  TempDir dir;
+  const fs::path file = dir.path() / "s.json";
+  write_file(file, R"({"theme": "light", "hotkey": "Ctrl+Alt+W", "model": "a"})");
+  JsonStore app(files, file, kNoAutosave, std::chrono::milliseconds(10));
+  std::mutex told_mutex;
+  std::vector<std::string> told;
+  app.on_outside_change([&](const std::vector<std::string>& keys) {
+    std::lock_guard lock(told_mutex);
+    told.insert(told.end(), keys.begin(), keys.end());
+  });
+  app.set("hotkey", "Ctrl+Alt+Q");  // changed here, not written yet
+
+  {
+    JsonStore cli(files, file, kNoAutosave);
+    cli.set("theme", "dark");
+    cli.set("hotkey", "Ctrl+Alt+E");
+    cli.erase("model");
+    ASSERT_TRUE(cli.save().ok);
+  }
+  for (int i = 0; i < 500 && app.get("theme") != json("dark"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  EXPECT_EQ(app.get("theme"), json("dark"));
+  EXPECT_FALSE(app.get("model"));
+  EXPECT_EQ(app.get("hotkey"), json("Ctrl+Alt+Q")) << "a change not written yet stays this process's";
+  {
+    std::lock_guard lock(told_mutex);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{"model", "theme"}));
+  }
+  ASSERT_TRUE(app.save().ok);
+  EXPECT_EQ(json::parse(read_file(file)), json::parse(R"({"theme": "dark", "hotkey": "Ctrl+Alt+Q"})"));
 }
 
 TEST(JsonNestingDepth, CountsOnlyStructureOutsideStrings) {

@@ -3,8 +3,11 @@
 // appends for the log, and plain reads and writes of files the user picked. Errors come back as
 // text for the log or the user; no call throws.
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,27 @@ struct FileRead {
   bool ok = true;
   std::string content;  // when ok
   std::string error;    // when !ok
+};
+
+// What changes whenever a file is replaced or written: which file it is, its size and its
+// modification time. Equal stamps mean "very likely unchanged"; a reader that must not miss a change
+// reads the file itself.
+struct FileStamp {
+  std::uint64_t identity = 0;  // the file's number on its volume (a replacement is a new file)
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own unit
+  bool operator==(const FileStamp&) const = default;
+};
+
+// An advisory lock held across processes until this object is destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+struct FileLockResult {
+  std::unique_ptr<FileLock> lock;  // empty when the lock could not be taken
+  std::string error;
 };
 
 class FileIo {
@@ -50,6 +74,15 @@ class FileIo {
   // Removes the temporary files a replace_atomically of `target` left beside it in a process that
   // no longer runs (killed between writing and renaming); they may hold what `target` holds.
   virtual void remove_stale_temporaries(const std::filesystem::path& target) = 0;
+
+  // Takes the exclusive lock on `lock_file` (created private and empty when missing), waiting up
+  // to `patience` for another process that holds it. Every process that takes the same lock file
+  // waits for the others; a lock ends with its holder, also when the holder is killed.
+  virtual FileLockResult lock_exclusive(const std::filesystem::path& lock_file,
+                                        std::chrono::milliseconds patience) = 0;
+
+  // The stamp of `path`; nothing when it does not exist or cannot be examined.
+  virtual std::optional<FileStamp> stamp(const std::filesystem::path& path) = 0;
 
   // The whole file. A file longer than `limit` bytes is not read to its end: `error` is
   // `too_large_error` then. Other errors are the system's description alone.

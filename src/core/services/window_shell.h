@@ -15,6 +15,8 @@ inline constexpr std::string_view kFloatingLabel = "floating";
 inline constexpr std::string_view kSettingsLabel = "settings";
 // The event that tells the settings page which tab to show (the payload: the tab id).
 inline constexpr std::string_view kNavigateToTabEvent = "navigate-to-tab";
+// Settings were changed by another process; the payload lists the changed keys.
+inline constexpr std::string_view kSettingsChangedEvent = "settings-changed";
 
 struct Point {
   int x = 0;

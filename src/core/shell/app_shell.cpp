@@ -1,5 +1,7 @@
 #include "shell/app_shell.h"
 
+#include <algorithm>
+
 #include "commands/update_check.h"
 #include "flows/hotkey_flow.h"
 #include "hotkey.h"
@@ -8,11 +10,36 @@
 
 namespace wordloom::shell {
 
+namespace {
+
+// Settings another process wrote, already taken into this process's store.
+void follow_outside_settings(AppContext& app, const std::vector<std::string>& keys) {
+  std::string names;
+  for (const std::string& key : keys) names += (names.empty() ? "" : ", ") + key;
+  app.log.write("Settings changed by another process: " + names);
+  if (std::find(keys.begin(), keys.end(), "hotkey") != keys.end()) {
+    auto store = app.settings_store();
+    const ShortcutResult registered = app.shortcut.replace(startup_hotkey(store.get()));
+    if (!registered.ok) app.log.write("Hotkey registration FAILED: " + registered.error);
+  }
+  app.windows.emit(kSettingsChangedEvent, keys);
+}
+
+}  // namespace
+
 AppShell::AppShell(AppCore& core, std::function<void()> quit) : core_(core), quit_(std::move(quit)) {}
+
+AppShell::~AppShell() {
+  core_.stores.on_outside_change(nullptr);
+}
 
 bool AppShell::start(std::string* error) {
   AppContext& app = core_.app;
   app.shortcut.set_press_handler([&app] { on_hotkey_pressed(app); });
+  core_.stores.on_outside_change([&app](const std::string& file, const std::vector<std::string>& keys) {
+    // Off the store's thread: registering a hotkey waits for the toolkit.
+    if (file == kSettingsFile) app.tasks.post([&app, keys] { follow_outside_settings(app, keys); });
+  });
   if (!app.windows.create_floating_window()) {
     if (error) *error = "the floating window cannot be created";
     return false;

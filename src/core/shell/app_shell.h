@@ -17,9 +17,14 @@ class AppShell {
  public:
   // `quit` ends the application (the toolkit's loop).
   AppShell(AppCore& core, std::function<void()> quit);
+  ~AppShell();  // stops following the settings file
+  AppShell(const AppShell&) = delete;
+  AppShell& operator=(const AppShell&) = delete;
 
   // Start-up, once the toolkit runs: hotkey presses start the main flow, the hidden floating
-  // window is built, the stored hotkey is registered (a failure leaves Wordloom without one).
+  // window is built, the stored hotkey is registered (a failure leaves Wordloom without one), and
+  // settings saved by another process (`wordloom invoke save_settings`) are followed: the pages
+  // hear "settings-changed" and a new hotkey is registered.
   // False, with `error` set, when the floating window cannot be built.
   bool start(std::string* error);
 

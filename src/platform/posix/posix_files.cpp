@@ -1,6 +1,7 @@
 #include "posix_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 namespace wordloom::posix {
 namespace fs = std::filesystem;
@@ -58,6 +60,16 @@ bool process_runs(unsigned long id) {
   if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
   return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
 }
+
+// flock: the kernel drops it when the holder's descriptor closes, also when the holder is killed.
+class FlockLock final : public FileLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+  ~FlockLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -132,6 +144,36 @@ void PosixFiles::remove_stale_temporaries(const fs::path& target) {
     std::error_code ignored;
     fs::remove(it->path(), ignored);
   }
+}
+
+FileLockResult PosixFiles::lock_exclusive(const fs::path& lock_file, std::chrono::milliseconds patience) {
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return {nullptr, errno_text("cannot open the lock file", lock_file)};
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      FileLockResult failed{nullptr, errno_text("cannot lock", lock_file)};
+      ::close(fd);
+      return failed;
+    }
+    if (std::chrono::steady_clock::now() >= give_up) {
+      ::close(fd);
+      return {nullptr, "another process has held " + lock_file.string() + " for too long"};
+    }
+    // Holders keep the lock for one read and one write of a small file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return {std::make_unique<FlockLock>(fd), ""};
+}
+
+std::optional<FileStamp> PosixFiles::stamp(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileStamp{
+      static_cast<std::uint64_t>(status.st_ino) ^ (static_cast<std::uint64_t>(status.st_dev) << 32),
+      static_cast<std::uint64_t>(status.st_size),
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+  };
 }
 
 FileRead PosixFiles::read(const fs::path& path, std::size_t limit, const std::string& too_large_error) {

@@ -15,6 +15,9 @@ class PosixFiles final : public FileIo {
   FileResult append(const std::filesystem::path& path, std::string_view content) override;
   FileResult create_new(const std::filesystem::path& path, std::string_view content) override;
   void remove_stale_temporaries(const std::filesystem::path& target) override;
+  FileLockResult lock_exclusive(const std::filesystem::path& lock_file,
+                                std::chrono::milliseconds patience) override;
+  std::optional<FileStamp> stamp(const std::filesystem::path& path) override;
   FileRead read(const std::filesystem::path& path, std::size_t limit,
                 const std::string& too_large_error) override;
 };

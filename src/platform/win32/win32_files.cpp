@@ -98,6 +98,17 @@ bool process_runs(unsigned long id) {
   return running;
 }
 
+// LockFileEx on the whole file: the system drops it when the handle closes, also when the holder
+// is ended.
+class LockedFile final : public FileLock {
+ public:
+  explicit LockedFile(HANDLE file) : file_(file) {}
+  ~LockedFile() override { CloseHandle(file_); }
+
+ private:
+  HANDLE file_;
+};
+
 }  // namespace
 
 FileResult Win32Files::ensure_directory(const fs::path& dir, bool) {
@@ -160,6 +171,46 @@ void Win32Files::remove_stale_temporaries(const fs::path& target) {
     std::error_code ignored;
     fs::remove(it->path(), ignored);
   }
+}
+
+FileLockResult Win32Files::lock_exclusive(const fs::path& lock_file, std::chrono::milliseconds patience) {
+  HANDLE file = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return {nullptr, error_text("cannot open the lock file", lock_file, GetLastError())};
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (true) {
+    OVERLAPPED whole_file{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   &whole_file))
+      return {std::make_unique<LockedFile>(file), ""};
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      CloseHandle(file);
+      return {nullptr, error_text("cannot lock", lock_file, error)};
+    }
+    if (std::chrono::steady_clock::now() >= give_up) {
+      CloseHandle(file);
+      return {nullptr, "another process has held " + path_text(lock_file) + " for too long"};
+    }
+    // Holders keep the lock for one read and one write of a small file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::optional<FileStamp> Win32Files::stamp(const fs::path& path) {
+  Handle file(
+      CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+  return FileStamp{
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) ^
+          (static_cast<std::uint64_t>(info.dwVolumeSerialNumber) << 20),
+      static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                                info.ftLastWriteTime.dwLowDateTime),
+  };
 }
 
 FileRead Win32Files::read(const fs::path& path, std::size_t limit, const std::string& too_large_error) {

@@ -78,6 +78,8 @@ export interface ElectronAPI {
   onShowFloating(handler: (text: string) => void): Disposer;
   /** Subscribes to "navigate-to-tab"; the handler gets the tab id. */
   onNavigateToTab(handler: (tab: string) => void): Disposer;
+  /** Subscribes to "settings-changed": another process saved settings. */
+  onSettingsChanged(handler: () => void): Disposer;
 }
 
 /** Builds the bridge object over a transport. */
@@ -188,6 +190,7 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     testProvider: (request) => call("test_provider", { request }),
     onShowFloating: (handler) => subscribe("show-floating", handler),
     onNavigateToTab: (handler) => subscribe("navigate-to-tab", handler),
+    onSettingsChanged: (handler) => subscribe("settings-changed", () => handler()),
   };
 }
 

@@ -47,6 +47,7 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     testProvider: vi.fn(() => Promise.resolve({ success: true, elapsedMs: 1, error: null })),
     onShowFloating: vi.fn(() => () => undefined),
     onNavigateToTab: vi.fn(() => () => undefined),
+    onSettingsChanged: vi.fn(() => () => undefined),
     ...overrides,
   };
   window.electronAPI = api;

@@ -66,6 +66,42 @@ describe("SettingsPage", () => {
     alert.mockReset();
   });
 
+  describe("settings saved by another process", () => {
+    const themeButton = (name: string) => screen.getByRole("button", { name });
+    const embedLinks = () =>
+      screen.getByRole("checkbox", { name: "Enable automatic link embedding" });
+    const restoreClipboard = () => screen.getByRole("checkbox", { name: RESTORE_CLIPBOARD });
+
+    it("takes in what changed elsewhere and keeps the edits made here", async () => {
+      const { user, changeElsewhere, saved } = await renderPage();
+      await user.click(restoreClipboard()); // edited here, not saved yet
+      await changeElsewhere({
+        ...STORED,
+        theme: "dark",
+        autoEmbedLinks: false,
+        restoreClipboardAfterPaste: false,
+      });
+      expect(themeButton("🌙 Dark")).toHaveAttribute("aria-pressed", "true");
+      expect(embedLinks()).not.toBeChecked();
+      expect(restoreClipboard()).toBeChecked();
+
+      await user.click(saveButton());
+      await flush();
+      expect(saved().at(-1)).toMatchObject({
+        theme: "dark",
+        autoEmbedLinks: false,
+        restoreClipboardAfterPaste: true,
+      });
+    });
+
+    it("writes nothing back when nothing was edited here", async () => {
+      const { changeElsewhere, saved } = await renderPage();
+      await changeElsewhere({ ...STORED, customThemeColor: "#112233" });
+      expect(saved()).toEqual([]);
+      expect(saveButton()).toBeDisabled();
+    });
+  });
+
   describe("start", () => {
     it("shows the page defaults with nothing to save until the settings arrive", () => {
       installFakeBridge({ getSettings: vi.fn(() => new Promise<SettingsRecord>(() => undefined)) });

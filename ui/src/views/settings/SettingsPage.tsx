@@ -30,6 +30,7 @@ import {
   type TabId,
   isTabId,
   recordsDiffer,
+  mergeOutsideChange,
   savedAtOnceKey,
   toggleDisabledBuiltIn,
   withKey,
@@ -79,7 +80,7 @@ function useFlash(durationMs: number): [boolean, () => void] {
  */
 export function SettingsPage() {
   const [workingCopy, setWorkingState] = useState<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
-  const [savedCopy, setSavedCopy] = useState<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
+  const [savedCopy, setSavedState] = useState<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
   const [activeTab, setActiveTab] = useState<TabId>("general");
   const [savedFlash, startSavedFlash] = useFlash(SAVED_FLASH_MS);
   const [appliedFlash, startAppliedFlash] = useFlash(APPLIED_FLASH_MS);
@@ -95,9 +96,17 @@ export function SettingsPage() {
   // save is due when the lists or colours differ from it.
   const writtenRef = useRef<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
 
+  // The latest saved copy, for the same reason.
+  const savedRef = useRef<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
+
   const setWorkingCopy = useCallback((record: SettingsRecord) => {
     workingRef.current = record;
     setWorkingState(record);
+  }, []);
+
+  const setSavedCopy = useCallback((record: SettingsRecord) => {
+    savedRef.current = record;
+    setSavedState(record);
   }, []);
 
   const adopt = useCallback(
@@ -107,7 +116,7 @@ export function SettingsPage() {
       setSavedCopy(record);
       setReads((count) => count + 1);
     },
-    [setWorkingCopy],
+    [setWorkingCopy, setSavedCopy],
   );
 
   /**
@@ -115,13 +124,16 @@ export function SettingsPage() {
    * the call fails, and with a `StoreRefusal` when the store could not keep
    * it: the changes then stay pending, so "Save Settings" can try again.
    */
-  const write = useCallback(async (record: SettingsRecord) => {
-    writtenRef.current = record;
-    const result = await bridge().saveSettings(record);
-    if (!result.success) throw new StoreRefusal(result.error || "Unknown error");
-    setSavedCopy(record);
-    setSaves((count) => count + 1);
-  }, []);
+  const write = useCallback(
+    async (record: SettingsRecord) => {
+      writtenRef.current = record;
+      const result = await bridge().saveSettings(record);
+      if (!result.success) throw new StoreRefusal(result.error || "Unknown error");
+      setSavedCopy(record);
+      setSaves((count) => count + 1);
+    },
+    [setSavedCopy],
+  );
 
   const edit = <K extends keyof SettingsRecord>(key: K, value: SettingsRecord[K]) => {
     setWorkingCopy(withKey(workingRef.current, key, value));
@@ -134,6 +146,30 @@ export function SettingsPage() {
         console.error("[SettingsPage] could not read the settings:", error);
       });
   }, [adopt]);
+
+  // Another process saved settings (the command line, for one): take them in,
+  // keeping what the user is editing here, so that the next save here does
+  // not write the old values back.
+  useEffect(
+    () =>
+      bridge().onSettingsChanged(() => {
+        bridge()
+          .getSettings()
+          .then(
+            (fresh) => {
+              const merged = mergeOutsideChange(workingRef.current, savedRef.current, fresh);
+              writtenRef.current = fresh;
+              setSavedCopy(fresh);
+              setWorkingCopy(merged);
+              setReads((count) => count + 1);
+            },
+            (error: unknown) => {
+              console.error("[SettingsPage] could not read the changed settings:", error);
+            },
+          );
+      }),
+    [setSavedCopy, setWorkingCopy],
+  );
 
   useEffect(
     () =>

@@ -1,5 +1,5 @@
 // Test support: the settings window over a fake bridge, with the stored record
-// and the "navigate-to-tab" event under the test's control.
+// and the "navigate-to-tab" and "settings-changed" events under the test's control.
 import { act, render, screen, within } from "@testing-library/preact";
 import userEvent from "@testing-library/user-event";
 import { vi } from "vitest";
@@ -14,12 +14,18 @@ export async function renderSettingsPage(
   bridge: Partial<ElectronAPI> = {},
 ) {
   let navigate: (tab: string) => void = () => undefined;
+  let settingsChanged: () => void = () => undefined;
+  let current = stored;
   const dispose = vi.fn();
   const api = installFakeBridge({
-    getSettings: vi.fn(() => Promise.resolve(structuredClone(stored))),
+    getSettings: vi.fn(() => Promise.resolve(structuredClone(current))),
     onNavigateToTab: vi.fn((handler: (tab: string) => void) => {
       navigate = handler;
       return dispose;
+    }),
+    onSettingsChanged: vi.fn((handler: () => void) => {
+      settingsChanged = handler;
+      return () => undefined;
     }),
     ...bridge,
   });
@@ -33,6 +39,12 @@ export async function renderSettingsPage(
     dispose,
     navigate: (tab: string) => {
       void act(() => navigate(tab));
+    },
+    /** Another process stores `record`; the page hears "settings-changed". */
+    changeElsewhere: async (record: SettingsRecord) => {
+      current = record;
+      await act(() => settingsChanged());
+      await flush();
     },
     saved: () => vi.mocked(api.saveSettings).mock.calls.map(([record]) => record),
   };

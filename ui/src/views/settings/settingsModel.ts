@@ -47,6 +47,25 @@ export function recordsDiffer(a: SettingsRecord, b: SettingsRecord): boolean {
   return JSON.stringify(a) !== JSON.stringify(b);
 }
 
+/**
+ * The working copy after another process saved `fresh`: every member the user
+ * has not edited (still as in `saved`) takes the fresh value; edits stay.
+ */
+export function mergeOutsideChange(
+  working: SettingsRecord,
+  saved: SettingsRecord,
+  fresh: SettingsRecord,
+): SettingsRecord {
+  const merged: Record<string, unknown> = { ...fresh };
+  const edited = (key: string) =>
+    JSON.stringify((working as Record<string, unknown>)[key]) !==
+    JSON.stringify((saved as Record<string, unknown>)[key]);
+  for (const key of Object.keys(working)) {
+    if (edited(key)) merged[key] = (working as Record<string, unknown>)[key];
+  }
+  return merged;
+}
+
 const SAVED_AT_ONCE_LISTS = [
   "customPrompts",
   "customSearchEngines",
