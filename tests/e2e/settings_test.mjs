@@ -12,7 +12,7 @@
 // each other and run in order.
 
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFile, execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
@@ -295,6 +295,54 @@ describe("the settings window on the real application", () => {
     xdotool("key", "ctrl+alt+k");
     await waitFor("the floating window to hide", () => !visibleWindow(FLOATING_TITLE));
   });
+
+  step(
+    "settings and history written from the command line while Wordloom runs are kept",
+    async () => {
+      const invoke = (command, args) =>
+        new Promise((resolve, reject) =>
+          execFile(binary, ["invoke", command, JSON.stringify(args)], { env }, (error, stdout) =>
+            error ? reject(error) : resolve(stdout),
+          ),
+        );
+      const embedLinksChecked = () =>
+        session.execute(`const box = [...document.querySelectorAll("input[type=checkbox]")].find((b) =>
+        b.labels?.[0]?.textContent.includes("Enable automatic link embedding"));
+        return box ? box.checked : null;`);
+      await openTab(session, "General");
+      assert.equal(await embedLinksChecked(), true);
+
+      // A setting saved elsewhere shows in the open window, and its next save keeps it.
+      await invoke("save_settings", { settings: { autoEmbedLinks: false } });
+      await waitFor(
+        "the open window to show the new setting",
+        async () => !(await embedLinksChecked()),
+      );
+      await clickButton(session, "🌙 Dark");
+      await waitFor("the theme in the store", () => stored().theme === "dark");
+      assert.equal(stored().autoEmbedLinks, false);
+
+      // Sixty additions, sixteen at a time, while the window saves the theme back and forth.
+      await invoke("clear_history", {});
+      const pending = Array.from({ length: 60 }, (_, i) => i);
+      const runners = Array.from({ length: 16 }, async () => {
+        for (let i = pending.shift(); i !== undefined; i = pending.shift()) {
+          await invoke("add_history_item", {
+            item: { inputText: `in ${i}`, outputText: `out ${i}`, actionLabel: "Rewrite" },
+          });
+        }
+      });
+      for (const theme of ["☀️ Light", "🌙 Dark", "☀️ Light"]) await clickButton(session, theme);
+      await Promise.all(runners);
+      await waitFor("the last theme in the store", () => stored().theme === "light");
+      const history = stored().history;
+      assert.equal(history.length, 60);
+      assert.equal(new Set(history.map((entry) => entry.inputText)).size, 60);
+      for (let i = 1; i < history.length; i++) {
+        assert.ok(history[i].timestamp <= history[i - 1].timestamp, "newest first");
+      }
+    },
+  );
 
   step("export writes the stored settings through the native save dialog", async () => {
     await clickButton(session, "📤 Export");

@@ -88,6 +88,43 @@ TEST(History, ConcurrentAdditionsLoseNothing) {
   EXPECT_EQ(t.call("get_history").size(), 100u) << "at most 100 kept";
 }
 
+TEST(History, AdditionsFromSeveralProcessesLoseNothing) {
+  // Each "process" is a core of its own (its own copy of the settings file) on one folder, as the
+  // running application and `wordloom invoke` calls are.
+  struct Case {
+    int processes, each;
+    std::size_t kept;
+  };
+  for (const Case c : {Case{6, 10, 60}, Case{8, 25, 100}}) {
+    SCOPED_TRACE(std::to_string(c.processes * c.each) + " additions");
+    TestApp t;
+    std::vector<std::unique_ptr<fake::Platform>> platforms;
+    std::vector<std::unique_ptr<AppCore>> cores;
+    for (int p = 0; p < c.processes; ++p) {
+      platforms.push_back(std::make_unique<fake::Platform>(t.parts()));
+      cores.push_back(std::make_unique<AppCore>(*platforms.back()));
+    }
+    std::vector<std::thread> threads;
+    for (int p = 0; p < c.processes; ++p)
+      threads.emplace_back([&cores, p, each = c.each] {
+        for (int i = 0; i < each; ++i)
+          cores[p]->table.run("add_history_item", item(std::to_string(p) + "-" + std::to_string(i)));
+      });
+    for (auto& th : threads) th.join();
+
+    const json list = t.call("get_history");
+    ASSERT_EQ(list.size(), c.kept);
+    // Newest first, and what was dropped is each process's oldest.
+    std::vector<int> next_expected(c.processes, c.each - 1);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) EXPECT_LE(list[i]["timestamp"], list[i - 1]["timestamp"]);
+      const std::string input = list[i]["inputText"];
+      const int p = std::stoi(input.substr(0, input.find('-')));
+      EXPECT_EQ(std::stoi(input.substr(input.find('-') + 1)), next_expected[p]--) << input;
+    }
+  }
+}
+
 TEST(History, StoredNonArrayReadsAsEmptyAndIsReplaced) {
   TestApp t;
   t.store()->set("history", "garbage");
