@@ -1,5 +1,6 @@
 #include "hotkey.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -194,6 +195,13 @@ HotkeyParse parse_hotkey(std::string_view text) {
   if (!key) return failure("unknown key \"" + std::string(key_token) + "\"");
   hotkey.key = *key;
   return {hotkey, ""};
+}
+
+std::vector<std::string> hotkey_key_names() {
+  std::vector<std::string> names;
+  for (const auto& [spelling, name] : key_names())
+    if (name.size() > 1 && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  return names;
 }
 
 std::string hotkey_text(const Hotkey& hotkey) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wordloom {
 
@@ -41,6 +42,9 @@ std::string rewrite_hotkey_text(std::string text);
 // plus the spellings the settings page records (ArrowUp, Esc, Return, Del, AudioVolumeUp, ...) and
 // "Plus" for the "+" key (a trailing "++" also names it).
 HotkeyParse parse_hotkey(std::string_view text);
+
+// Every key name of the grammar (`Hotkey::key` values other than single characters), each once.
+std::vector<std::string> hotkey_key_names();
 
 // "Ctrl+Shift+Space": the canonical text of a parsed hotkey.
 std::string hotkey_text(const Hotkey& hotkey);

@@ -175,6 +175,11 @@ TEST(Hotkey, ACombinationTakenByAnotherProgramLeavesTheAppRunningWithout) {
   ASSERT_TRUE(other.grab_key(XK_k, ControlMask | Mod1Mask));
   RunningApp r(json{{"hotkey", "Ctrl+Alt+K"}});
   ASSERT_TRUE(r.tray);
+  // The registration was tried and refused for this reason, not skipped or broken otherwise.
+  EXPECT_NE(r.app->output().find(
+                "Wordloom is running without a hotkey (Ctrl+Alt+K is already taken by another program)"),
+            std::string::npos)
+      << r.app->output();
   r.press_hotkey({XK_Control_L, XK_Alt_L, XK_k});
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(r.floating_shown());
@@ -185,9 +190,15 @@ TEST(Hotkey, ACombinationTakenByAnotherProgramLeavesTheAppRunningWithout) {
 TEST(Hotkey, StoredEmptyTextMeansNoShortcut) {
   RunningApp r(json{{"hotkey", ""}});
   ASSERT_TRUE(r.tray);
+  EXPECT_NE(r.app->output().find("Wordloom is running without a hotkey (empty hotkey)"), std::string::npos)
+      << r.app->output();
   r.press_hotkey(kDefaultHotkey);
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(r.floating_shown());
+  // The default combination stays free for other programs.
+  XSession other;
+  EXPECT_TRUE(other.grab_key(XK_space, ControlMask | ShiftMask));
+  other.ungrab_key(XK_space, ControlMask | ShiftMask);
 }
 
 TEST(FloatingWindow, HidesOnFocusLossUnlessPinned) {

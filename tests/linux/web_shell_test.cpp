@@ -17,6 +17,7 @@
 #include "fake/fake_platform.h"
 #include "global_shortcut.h"
 #include "gtk_windows.h"
+#include "hotkey.h"
 #include "main_thread.h"
 #include "page_bridge.h"
 #include "page_scheme.h"
@@ -359,16 +360,28 @@ TEST_F(WebShellTest, FloatingWindowMovesByItsHeaderOnly) {
 }
 
 TEST(GlobalShortcutKeys, EveryKeyOfTheGrammarHasAnXKey) {
-  const std::pair<const char*, const char*> cases[] = {
+  // Every named key, and every printable ASCII character as the grammar reads it.
+  std::vector<std::string> keys = hotkey_key_names();
+  ASSERT_GT(keys.size(), 60u);
+  for (char c = '!'; c <= '~'; ++c) {
+    const HotkeyParse parsed = parse_hotkey(std::string("Ctrl+") + c);
+    ASSERT_TRUE(parsed.hotkey) << c << ": " << parsed.error;
+    keys.push_back(parsed.hotkey->key);
+  }
+  for (const std::string& key : keys) {
+    const std::optional<unsigned long> keysym = keysym_for_key(key);
+    EXPECT_TRUE(keysym && *keysym != NoSymbol) << key;
+  }
+  // Spot checks of the mapping itself.
+  const std::pair<const char*, const char*> samples[] = {
       {"Space", "space"},   {"A", "a"},
-      {"7", "7"},           {"!", "exclam"},
-      {"+", "plus"},        {"F24", "F24"},
-      {"Enter", "Return"},  {"PageUp", "Prior"},
-      {"Up", "Up"},         {"Num5", "KP_5"},
+      {"!", "exclam"},      {"+", "plus"},
+      {"F24", "F24"},       {"Enter", "Return"},
+      {"PageUp", "Prior"},  {"Num5", "KP_5"},
       {"NumAdd", "KP_Add"}, {"VolumeUp", "XF86AudioRaiseVolume"},
       {"É", "eacute"},      {"ContextMenu", "Menu"},
   };
-  for (const auto& [key, x_name] : cases) EXPECT_EQ(keysym_for_key(key), XStringToKeysym(x_name)) << key;
+  for (const auto& [key, x_name] : samples) EXPECT_EQ(keysym_for_key(key), XStringToKeysym(x_name)) << key;
 }
 
 }  // namespace
