@@ -1,8 +1,10 @@
 // The X11 clipboard against another client (xclip): text forms, HTML with its plain text,
-// large contents in both directions, snapshots that bring every format back.
+// large contents in both directions, snapshots that bring every format back; owners that
+// misbehave (tests/fixtures/clipboard_peer.cpp), and the hand-over to a clipboard manager.
 
 #include <random>
 
+#include "linux/x11/x11_clipboard.h"
 #include "x11_test_support.h"
 
 namespace wordloom {
@@ -11,6 +13,49 @@ namespace {
 using testing::shell;
 using testing::xclip_get;
 using testing::xclip_put;
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Scheduling slack on a busy machine: a bound is checked as the limit plus this.
+constexpr milliseconds kSlack{500};
+
+milliseconds elapsed_since(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+// The clipboard peer fixture in one of its modes, running until the object ends.
+class ClipboardPeer {
+ public:
+  ClipboardPeer(const testing::TempDir& dir, const std::string& mode)
+      : ready_(dir.path() / (mode + ".ready")), out_(dir.path() / (mode + ".out")) {
+    const std::string program = std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_clipboard_peer";
+    std::vector<std::string> args{program, mode, ready_.string(), out_.string()};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~ClipboardPeer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  ClipboardPeer(const ClipboardPeer&) = delete;
+  ClipboardPeer& operator=(const ClipboardPeer&) = delete;
+
+  // True once the peer owns its selection.
+  bool ready() const {
+    return pid_ > 0 && testing::eventually([&] { return std::filesystem::exists(ready_); });
+  }
+  // What the stand-in manager saved.
+  std::string saved() const { return std::filesystem::exists(out_) ? testing::read_file(out_) : ""; }
+
+ private:
+  std::filesystem::path ready_, out_;
+  pid_t pid_ = -1;
+};
 
 class X11Clipboard : public ::testing::Test {
  protected:
@@ -141,6 +186,72 @@ TEST_F(X11Clipboard, UsableFromManyThreadsAtOnce) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures, 0);
+}
+
+// Every read is bounded by one time limit for the whole read, by the size an INCR owner
+// announced and by the snapshot budget; a read that gives up leaves the clipboard usable at once.
+TEST_F(X11Clipboard, MisbehavingOwnersAreGivenUpInTime) {
+  const struct {
+    const char* mode;
+    const char* behaviour;
+  } cases[] = {
+      {"endless", "INCR pieces that never end"},
+      {"oversize", "more INCR data than it announced"},
+      {"silent", "no answer at all"},
+  };
+  for (const auto& owner : cases) {
+    SCOPED_TRACE(owner.behaviour);
+    ClipboardPeer peer(dir, owner.mode);
+    ASSERT_TRUE(peer.ready());
+    auto start = Clock::now();
+    const auto text = clipboard->read_text();
+    EXPECT_FALSE(text.has_value()) << text->size() << " bytes read";
+    EXPECT_LT(elapsed_since(start), x11::kClipboardReadTimeLimit + kSlack) << "text read";
+    start = Clock::now();
+    EXPECT_EQ(clipboard->snapshot().size(), 0u) << "formats kept";
+    EXPECT_LT(elapsed_since(start), x11::kClipboardReadTimeLimit + kSlack) << "snapshot";
+
+    // The misbehaving program keeps running (and sending) while another one takes the clipboard.
+    const std::string next = std::string("after ") + owner.mode;
+    xclip_put(file_with("next.txt", next));  // xclip takes the clipboard in the background
+    EXPECT_TRUE(testing::eventually([&] {
+      start = Clock::now();
+      return clipboard->read_text() == next;
+    })) << "the next owner is read";
+    EXPECT_LT(elapsed_since(start), milliseconds(1000)) << "at once";
+  }
+}
+
+TEST_F(X11Clipboard, ClipboardManagerKeepsTheContentsWhenWordloomEnds) {
+  ClipboardPeer manager(dir, "manager");
+  ASSERT_TRUE(manager.ready());
+  ASSERT_TRUE(clipboard->write_text("still here \u00e9"));
+  clipboard.reset();
+  EXPECT_EQ(manager.saved(), "still here \u00e9");
+  EXPECT_EQ(xclip_get(), "still here \u00e9") << "the manager now offers it";
+}
+
+// Without a manager that answers, ending costs nothing, or at most the hand-over's bound.
+TEST_F(X11Clipboard, EndingWaitsOnlyForAManagerThatIsThere) {
+  const struct {
+    const char* manager;  // peer mode, or nothing
+    milliseconds bound;
+  } cases[] = {
+      {nullptr, milliseconds(300)},
+      {"deaf-manager", x11::kClipboardHandOverLimit + kSlack},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.manager ? test.manager : "no manager");
+    std::optional<ClipboardPeer> manager;
+    if (test.manager) {
+      ASSERT_TRUE(manager.emplace(dir, test.manager).ready());
+    }
+    auto owner = x11::make_x11_clipboard();
+    ASSERT_TRUE(owner->write_text("goes away"));
+    const auto start = Clock::now();
+    owner.reset();
+    EXPECT_LT(elapsed_since(start), test.bound);
+  }
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ class Clipboard {
   virtual bool wait_for_read_after(std::uint64_t /*count*/, std::chrono::milliseconds /*limit*/) {
     return false;
   }
+
+  // Before the process ends: where the desktop keeps the clipboard's contents once their owner is
+  // gone (a clipboard manager), lets it take over what this process offers. Waits a bounded time.
+  virtual void hand_over_at_exit() {}
 };
 
 }  // namespace wordloom

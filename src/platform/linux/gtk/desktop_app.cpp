@@ -191,6 +191,9 @@ int run_desktop(int argc, char** argv) {
 
   // Quit ends the process at once: no clean-up, and no waiting for tasks that may be blocked in a
   // dialog. Commands save the store right after their changes.
+  // Only the clipboard is handed on first (to the desktop's clipboard manager, bounded), so that
+  // what Wordloom put there outlives it.
+  if (running) running->platform->clipboard().hand_over_at_exit();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);

@@ -1,7 +1,9 @@
 // The clipboard owner and reader. One thread owns the connection: it serves other programs'
 // requests for what Wordloom offers (TARGETS, the text forms, text/html, any restored format;
 // INCR for large data), and runs the calls of other threads one at a time as jobs. A job that
-// waits for another program's answer keeps serving requests meanwhile.
+// waits for another program's answer keeps serving requests meanwhile. Every read is bounded in
+// time and size, whatever the owner sends; at the end, what Wordloom offers is handed to the
+// desktop's clipboard manager where one runs.
 
 #include "x11_clipboard.h"
 
@@ -32,10 +34,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How long another program may take to answer a conversion, and each piece of an INCR transfer.
+// How long another program may take to start answering a conversion. An owner that lets it
+// pass is not asked again until the clipboard changes.
 constexpr milliseconds kAnswerLimit{1000};
-// A snapshot stops asking for further formats after this long.
-constexpr milliseconds kSnapshotTimeLimit{2000};
 // An INCR transfer to a requestor that stops reading is dropped after this long.
 constexpr milliseconds kTransferIdleLimit{5000};
 // Answers up to this size are kept until the owner changes (text, lists of targets).
@@ -78,6 +79,17 @@ struct Format {
   std::shared_ptr<const std::string> data;
 };
 
+// What one read (the text, a snapshot) may still spend: one deadline for every conversion and INCR
+// piece it waits for, and the bytes one answer may take in.
+struct ReadLimits {
+  Clock::time_point deadline;
+  std::size_t bytes = kClipboardSnapshotLimit;
+};
+
+// How a conversion ended. What the owner did is remembered until the clipboard changes; a read
+// that ran out of its own time or bytes is not.
+enum class Outcome { answered, declined, misbehaved, over_limit };
+
 struct OutgoingTransfer {
   Atom type = None;
   std::shared_ptr<const std::string> data;
@@ -91,6 +103,7 @@ class X11Clipboard final : public Clipboard {
       : connection_(std::move(connection)), display_(connection_->display()) {
     window_ = XCreateSimpleWindow(display_, connection_->root(), -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(display_, window_, PropertyChangeMask);
+    reader_ = create_reader();
     clipboard_ = connection_->atom("CLIPBOARD");
     targets_ = connection_->atom("TARGETS");
     timestamp_ = connection_->atom("TIMESTAMP");
@@ -99,6 +112,9 @@ class X11Clipboard final : public Clipboard {
     text_ = connection_->atom("TEXT");
     transfer_property_ = connection_->atom("WORDLOOM_CLIPBOARD");
     time_property_ = connection_->atom("WORDLOOM_TIME");
+    clipboard_manager_ = connection_->atom("CLIPBOARD_MANAGER");
+    save_targets_ = connection_->atom("SAVE_TARGETS");
+    save_property_ = connection_->atom("WORDLOOM_SAVE");
 
     int error_base = 0;
     if (XFixesQueryExtension(display_, &xfixes_event_base_, &error_base)) {
@@ -118,19 +134,23 @@ class X11Clipboard final : public Clipboard {
   }
 
   ~X11Clipboard() override {
+    hand_over_at_exit();
     {
       std::lock_guard lock(jobs_mutex_);
       stopping_ = true;
     }
     wake();
     thread_.join();
+    XDestroyWindow(display_, reader_);
     XDestroyWindow(display_, window_);
     XFlush(display_);
     if (wake_fd_ >= 0) close(wake_fd_);
   }
 
   std::optional<std::string> read_text() override {
-    return run<std::optional<std::string>>([this] { return text_now(); }).value_or(std::nullopt);
+    return run<std::optional<std::string>>(
+               [this] { return text_now(ReadLimits{Clock::now() + kClipboardReadTimeLimit}); })
+        .value_or(std::nullopt);
   }
 
   bool write_text(const std::string& text) override {
@@ -167,6 +187,10 @@ class X11Clipboard final : public Clipboard {
              return own(snapshot_formats(snapshot));
            })
         .value_or(false);
+  }
+
+  void hand_over_at_exit() override {
+    run<bool>([this] { return hand_over(); });
   }
 
  private:
@@ -269,6 +293,7 @@ class X11Clipboard final : public Clipboard {
         if (xfixes_event_base_ >= 0 && event.type == xfixes_event_base_ + XFixesSelectionNotify) {
           ++owner_generation_;
           cache_.clear();
+          cache_gave_up_ = false;
         }
         break;
     }
@@ -428,8 +453,25 @@ class X11Clipboard final : public Clipboard {
 
   // ---- reading what another program offers ----
 
+  // Reads go through a window of their own, so that a conversion given up on can be left
+  // behind with it.
+  Window create_reader() {
+    Window reader = XCreateSimpleWindow(display_, connection_->root(), -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput(display_, reader, PropertyChangeMask);
+    return reader;
+  }
+
+  // A conversion given up on: its owner may still answer or go on sending pieces. Destroying the
+  // window deletes what it holds and makes the owner's further writes fail on the owner's side;
+  // a new window takes the reads from here on, so none of it lands in a later read.
+  void abandon_reader() {
+    XDestroyWindow(display_, reader_);
+    reader_ = create_reader();
+    XFlush(display_);
+  }
+
   // The contents of `target`, from Wordloom's own offer or converted by the current owner.
-  std::optional<x11::Property> convert(Atom target, Clock::time_point deadline) {
+  std::optional<x11::Property> convert(Atom target, const ReadLimits& limits) {
     dispatch_pending();  // a SelectionClear or owner change that already arrived
     if (!owned_) {
       const Window owner = XGetSelectionOwner(display_, clipboard_);
@@ -440,7 +482,7 @@ class X11Clipboard final : public Clipboard {
         dispatch(event);
       }
       if (owner == None) return std::nullopt;
-      if (owner != window_) return convert_from(owner, target, deadline);
+      if (owner != window_) return convert_from(owner, target, limits);
     }
     if (!owned_) return std::nullopt;
     x11::Property own;
@@ -459,54 +501,106 @@ class X11Clipboard final : public Clipboard {
     return own;
   }
 
-  std::optional<x11::Property> convert_from(Window owner, Atom target, Clock::time_point deadline) {
+  std::optional<x11::Property> convert_from(Window owner, Atom target, const ReadLimits& limits) {
     // Answers stay valid until the owner changes, which the XFixes notifications tell.
     const bool cacheable = xfixes_event_base_ >= 0;
     const unsigned long generation = owner_generation_;
     if (cacheable && cache_owner_ == owner && cache_generation_ == generation) {
+      if (cache_gave_up_) return std::nullopt;
       auto hit = cache_.find(target);
       if (hit != cache_.end()) return hit->second;
     }
 
-    auto answer = request_conversion(target, std::min(deadline, Clock::now() + kAnswerLimit));
+    Outcome outcome = Outcome::over_limit;
+    auto answer = request_conversion(target, limits, outcome);
 
-    const bool small =
-        !answer || answer->data.size() + answer->items.size() * sizeof(long) <= kCachedAnswerLimit;
-    if (cacheable && small && owner_generation_ == generation) {
-      if (cache_owner_ != owner || cache_generation_ != generation) cache_.clear();
-      cache_owner_ = owner;
-      cache_generation_ = generation;
+    if (!cacheable || owner_generation_ != generation || outcome == Outcome::over_limit) return answer;
+    if (cache_owner_ != owner || cache_generation_ != generation) {
+      cache_.clear();
+      cache_gave_up_ = false;
+    }
+    cache_owner_ = owner;
+    cache_generation_ = generation;
+    if (outcome == Outcome::misbehaved) {
+      cache_gave_up_ = true;
+    } else if (!answer || answer->data.size() + answer->items.size() * sizeof(long) <= kCachedAnswerLimit) {
       cache_[target] = answer;
     }
     return answer;
   }
 
-  std::optional<x11::Property> request_conversion(Atom target, Clock::time_point deadline) {
-    XDeleteProperty(display_, window_, transfer_property_);
-    XConvertSelection(display_, clipboard_, target, transfer_property_, window_, CurrentTime);
+  std::optional<x11::Property> request_conversion(Atom target, const ReadLimits& limits, Outcome& outcome) {
+    outcome = Outcome::over_limit;
+    const auto now = Clock::now();
+    if (now >= limits.deadline) return std::nullopt;
+    const auto answer_deadline = std::min(limits.deadline, now + kAnswerLimit);
+    XDeleteProperty(display_, reader_, transfer_property_);
+    XConvertSelection(display_, clipboard_, target, transfer_property_, reader_, CurrentTime);
     XFlush(display_);
-    auto notice = wait_for(deadline, [&](const XEvent& e) {
-      return e.type == SelectionNotify && e.xselection.requestor == window_ &&
+    auto notice = wait_for(answer_deadline, [&](const XEvent& e) {
+      return e.type == SelectionNotify && e.xselection.requestor == reader_ &&
              e.xselection.selection == clipboard_ && e.xselection.target == target;
     });
-    if (!notice || notice->xselection.property == None) return std::nullopt;
-    auto value = x11::read_property(display_, window_, transfer_property_, /*remove=*/true);
-    if (!value || value->type != incr_) return value;
-    return receive_incremental();
+    if (!notice) {
+      if (answer_deadline < limits.deadline) outcome = Outcome::misbehaved;  // silent for its whole limit
+      abandon_reader();
+      return std::nullopt;
+    }
+    if (notice->xselection.property == None) {
+      outcome = Outcome::declined;
+      return std::nullopt;
+    }
+    x11::ReadBound bound{limits.bytes};
+    auto value = x11::read_property(display_, reader_, transfer_property_, /*remove=*/true, &bound);
+    if (!value) {
+      if (!bound.exceeded) outcome = Outcome::declined;  // no property where the answer said
+      return std::nullopt;
+    }
+    if (value->type != incr_) {
+      outcome = Outcome::answered;
+      return value;
+    }
+    return receive_incremental(*value, limits, outcome);
   }
 
   // INCR: each piece arrives as a new value of the property; deleting it asks for the next one.
-  std::optional<x11::Property> receive_incremental() {
+  // The transfer may bring no more than the size the owner announced (an owner that sends more
+  // is cut off), and no more than this read's bytes; it ends at this read's deadline.
+  std::optional<x11::Property> receive_incremental(const x11::Property& announcement,
+                                                   const ReadLimits& limits, Outcome& outcome) {
+    const long announced =
+        announcement.format == 32 && !announcement.items.empty() ? announcement.items.front() : 0;
+    const bool bounded_by_owner = announced > 0 && static_cast<std::size_t>(announced) <= limits.bytes;
+    if (announced > 0 && !bounded_by_owner) {
+      abandon_reader();  // more than this read may take in
+      return std::nullopt;
+    }
+    const std::size_t most = bounded_by_owner ? static_cast<std::size_t>(announced) : limits.bytes;
+
     x11::Property whole;
+    std::size_t received = 0;
     for (;;) {
-      auto event = wait_for(Clock::now() + kAnswerLimit, [this](const XEvent& e) {
-        return e.type == PropertyNotify && e.xproperty.window == window_ &&
+      auto event = wait_for(limits.deadline, [this](const XEvent& e) {
+        return e.type == PropertyNotify && e.xproperty.window == reader_ &&
                e.xproperty.atom == transfer_property_ && e.xproperty.state == PropertyNewValue;
       });
-      if (!event) return std::nullopt;
-      auto piece = x11::read_property(display_, window_, transfer_property_, /*remove=*/true);
+      if (!event) {
+        abandon_reader();
+        return std::nullopt;
+      }
+      x11::ReadBound bound{most - received};
+      auto piece = x11::read_property(display_, reader_, transfer_property_, /*remove=*/true, &bound);
+      if (bound.exceeded) {
+        if (bounded_by_owner) outcome = Outcome::misbehaved;
+        abandon_reader();
+        return std::nullopt;
+      }
       if (!piece) continue;  // the notification of an earlier piece
-      if (piece->data.empty() && piece->items.empty()) return whole;
+      if (piece->data.empty() && piece->items.empty()) {
+        outcome = Outcome::answered;
+        return whole;
+      }
+      received += piece->data.size() + piece->items.size() * static_cast<std::size_t>(piece->format / 8);
       whole.type = piece->type;
       whole.format = piece->format;
       whole.data.insert(whole.data.end(), piece->data.begin(), piece->data.end());
@@ -514,21 +608,20 @@ class X11Clipboard final : public Clipboard {
     }
   }
 
-  std::optional<std::string> text_now() {
-    const auto deadline = Clock::now() + kAnswerLimit;
+  std::optional<std::string> text_now(const ReadLimits& limits) {
     const Atom utf8_text = connection_->atom(kUtf8Text);
     const Atom plain_text = connection_->atom("text/plain");
     std::vector<Atom> candidates{utf8_string_, utf8_text, XA_STRING};
     // Ask only for the text forms the owner lists (its list is kept for a snapshot that follows):
     // some owners answer any target with what they hold, an image for instance.
-    if (auto listed = convert(targets_, deadline); listed && listed->format == 32) {
+    if (auto listed = convert(targets_, limits); listed && listed->format == 32) {
       std::erase_if(candidates, [&](Atom target) {
         return std::find(listed->items.begin(), listed->items.end(), static_cast<long>(target)) ==
                listed->items.end();
       });
     }
     for (Atom target : candidates) {
-      auto value = convert(target, deadline);
+      auto value = convert(target, limits);
       if (!value || value->format != 8) continue;
       // Judge the answer by its type: some owners answer every target with what they hold.
       std::string bytes(value->data.begin(), value->data.end());
@@ -539,12 +632,12 @@ class X11Clipboard final : public Clipboard {
   }
 
   ClipboardSnapshot snapshot_now() {
-    const auto deadline = Clock::now() + kSnapshotTimeLimit;
+    ReadLimits limits{Clock::now() + kClipboardReadTimeLimit};
     ClipboardSnapshot snapshot;
-    auto listed = convert(targets_, deadline);
+    auto listed = convert(targets_, limits);
     if (!listed || listed->format != 32) {
       // An owner without TARGETS: keep at least its text.
-      if (auto text = text_now()) snapshot.emplace("UTF8_STRING", *text);
+      if (auto text = text_now(limits)) snapshot.emplace("UTF8_STRING", *text);
       return snapshot;
     }
 
@@ -564,25 +657,46 @@ class X11Clipboard final : public Clipboard {
     for (const std::string& name : names)
       if (name.rfind("image/", 0) == 0 && (image.empty() || name == "image/png")) image = name;
 
-    std::size_t budget = kClipboardSnapshotLimit;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
       const std::string& name = names[i];
       if (name.empty() || is_meta_target(name) || snapshot.count(name)) continue;
       if (name.rfind("image/", 0) == 0 && name != image) continue;
       if (name == "application/x-qt-image" && !image.empty()) continue;
-      if (Clock::now() >= deadline) break;
-      auto value = convert(atoms[i], deadline);
-      if (!value || value->format != 8 || value->data.size() > budget) continue;
-      budget -= value->data.size();
+      if (Clock::now() >= limits.deadline || limits.bytes == 0) break;
+      auto value = convert(atoms[i], limits);
+      if (!value || value->format != 8 || value->data.size() > limits.bytes) continue;
+      limits.bytes -= value->data.size();
       snapshot.emplace(name, std::string(value->data.begin(), value->data.end()));
     }
     return snapshot;
   }
 
+  // ---- handing over at the end ----
+
+  // The freedesktop clipboard-manager convention: while Wordloom still owns the clipboard, ask
+  // the manager to save it (SAVE_TARGETS on CLIPBOARD_MANAGER), and serve its reads until it
+  // answers or the bound passes. Without a manager there is nothing to wait for.
+  bool hand_over() {
+    dispatch_pending();
+    if (!owned_ || XGetSelectionOwner(display_, clipboard_) != window_) return false;
+    if (XGetSelectionOwner(display_, clipboard_manager_) == None) return false;
+    // No list of targets in the property: the manager asks for TARGETS and picks.
+    XDeleteProperty(display_, window_, save_property_);
+    XConvertSelection(display_, clipboard_manager_, save_targets_, save_property_, window_, CurrentTime);
+    XFlush(display_);
+    auto answer = wait_for(Clock::now() + kClipboardHandOverLimit, [this](const XEvent& e) {
+      return e.type == SelectionNotify && e.xselection.requestor == window_ &&
+             e.xselection.selection == clipboard_manager_;
+    });
+    return answer && answer->xselection.property != None;
+  }
+
   std::unique_ptr<x11::Connection> connection_;
   Display* display_;
-  Window window_ = None;
+  Window window_ = None;  // owns the clipboard
+  Window reader_ = None;  // receives what other programs send
   Atom clipboard_, targets_, timestamp_, incr_, utf8_string_, text_, transfer_property_, time_property_;
+  Atom clipboard_manager_, save_targets_, save_property_;
   int xfixes_event_base_ = -1;
   std::size_t chunk_bytes_ = 0;
 
@@ -595,6 +709,7 @@ class X11Clipboard final : public Clipboard {
   Window cache_owner_ = None;
   unsigned long cache_generation_ = 0;
   std::map<Atom, std::optional<x11::Property>> cache_;
+  bool cache_gave_up_ = false;  // the cached owner misbehaved: it is not asked again
 
   // Reads served, for any thread.
   std::mutex reads_mutex_;

@@ -74,9 +74,11 @@ bool Connection::sync_failed() {
   return failed_displays().erase(display_) > 0;
 }
 
-std::optional<Property> read_property(Display* display, Window window, Atom property, bool remove) {
+std::optional<Property> read_property(Display* display, Window window, Atom property, bool remove,
+                                      ReadBound* bound) {
   Property out;
-  long offset = 0;  // in 32-bit units
+  long offset = 0;           // in 32-bit units
+  std::size_t received = 0;  // bytes as the server holds them
   for (;;) {
     Atom type = None;
     int format = 0;
@@ -90,6 +92,15 @@ std::optional<Property> read_property(Display* display, Window window, Atom prop
     }
     if (type == None) {
       if (chunk) XFree(chunk);
+      return std::nullopt;
+    }
+    // The size is checked before the piece is kept: a property that an owner keeps appending
+    // to never makes this loop run away.
+    received += count * static_cast<unsigned long>(format / 8);
+    if (bound && received + remaining > bound->max_bytes) {
+      if (chunk) XFree(chunk);
+      bound->exceeded = true;
+      if (remove) XDeleteProperty(display, window, property);
       return std::nullopt;
     }
     out.type = type;

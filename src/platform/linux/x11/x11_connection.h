@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,8 +43,16 @@ struct Property {
   std::vector<long> items;          // format 16/32: one value per item (Xlib hands them over as longs)
 };
 
-// The whole property, or nothing when it is absent or cannot be read.
-std::optional<Property> read_property(Display* display, Window window, Atom property, bool remove = false);
+// A bound on how much of a property is read; `exceeded` tells that a read gave up because of it.
+struct ReadBound {
+  std::size_t max_bytes;
+  bool exceeded = false;
+};
+
+// The whole property, or nothing when it is absent or cannot be read. With a bound, a property
+// that holds more than its bytes is not read (and with `remove`, deleted all the same).
+std::optional<Property> read_property(Display* display, Window window, Atom property, bool remove = false,
+                                      ReadBound* bound = nullptr);
 
 // Bytes of a format-8 property, or nothing.
 std::optional<std::string> read_bytes(Display* display, Window window, Atom property);
