@@ -144,6 +144,16 @@ TEST_F(Win32Clipboard, SnapshotLeavesOutWhatExceedsItsBudget) {
   EXPECT_THAT(snapshot, ElementsAre(Pair("CF_UNICODETEXT", unicode_text_bytes("small"))));
 }
 
+TEST_F(Win32Clipboard, TextLargerThanAReadMayTakeInIsRefused) {
+  const std::string huge = unicode_text_bytes(std::string(windows::kClipboardSnapshotLimit / 2, 'x'));
+  ASSERT_TRUE(put_on_clipboard({{CF_UNICODETEXT, huge}}));
+  const auto text = clipboard.read_text();
+  EXPECT_FALSE(text.has_value()) << text->size() << " bytes read";
+
+  ASSERT_TRUE(put_on_clipboard({{CF_UNICODETEXT, unicode_text_bytes("small again")}}));
+  EXPECT_EQ(clipboard.read_text(), "small again");
+}
+
 TEST_F(Win32Clipboard, AClipboardAnotherProgramKeepsOpenFailsWithoutHanging) {
   ASSERT_TRUE(clipboard.write_text("before"));
   testing::ClipboardHeldElsewhere holder;

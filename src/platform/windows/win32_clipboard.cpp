@@ -1,6 +1,7 @@
 // The clipboard owner thread and the formats Wordloom reads and offers. The thread's message-only
 // window opens the clipboard for every call and owns what Wordloom puts there; data is placed
-// at once (no delayed rendering), so it outlives the window and the thread.
+// at once (no delayed rendering), so it outlives the window and the thread: at the end there is
+// nothing to hand over. Reads take in at most kClipboardSnapshotLimit bytes in all.
 
 #include "windows/win32_clipboard.h"
 
@@ -257,6 +258,7 @@ std::optional<std::string> read_text_now(HWND owner) {
   HANDLE data = GetClipboardData(CF_UNICODETEXT);
   if (!data) return std::nullopt;
   const SIZE_T size = GlobalSize(data);
+  if (size > kClipboardSnapshotLimit) return std::nullopt;
   const auto* chars = static_cast<const wchar_t*>(GlobalLock(data));
   if (!chars) return std::nullopt;
   std::wstring_view wide(chars, size / sizeof(wchar_t));

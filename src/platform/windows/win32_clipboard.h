@@ -11,7 +11,7 @@
 namespace wordloom::windows {
 
 // A snapshot keeps at most this many bytes in all; formats beyond it are left out (the same
-// budget as on X11).
+// budget as on X11). No single read takes in more than this either: larger text is refused.
 inline constexpr std::size_t kClipboardSnapshotLimit = 32u << 20;
 
 class Win32Clipboard final : public Clipboard {
