@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "unicode_text.h"
+
 namespace wordloom {
 
 namespace {
@@ -28,9 +30,13 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }
 
 std::optional<unsigned> modifier_named(std::string_view name) {
-  static const std::array<std::pair<std::string_view, unsigned>, 12> kModifiers{{
+  static const std::array<std::pair<std::string_view, unsigned>, 14> kModifiers{{
       {"cmdorctrl", kModCtrl},
       {"commandorcontrol", kModCtrl},
+      // What the renamings leave of CommandOrControl in another letter case ("commandOrControl"
+      // becomes "commandOrCtrl"), which must still read as the Control key.
+      {"commandorctrl", kModCtrl},
+      {"cmdorcontrol", kModCtrl},
       {"ctrl", kModCtrl},
       {"control", kModCtrl},
       {"shift", kModShift},
@@ -122,7 +128,8 @@ std::size_t utf8_length(unsigned char lead) {
 
 std::optional<std::string> key_named(std::string_view token) {
   const std::size_t length = token.empty() ? 0 : utf8_length(static_cast<unsigned char>(token.front()));
-  if (length != 0 && length == token.size()) {
+  // One character: a lead byte with its continuation bytes ("\xCDO" is two bytes, no character).
+  if (length != 0 && length == token.size() && is_valid_utf8(token)) {
     const unsigned char c = static_cast<unsigned char>(token.front());
     if (length == 1 && (c < 0x21 || c == 0x7F)) return std::nullopt;  // control characters, space
     std::string key(token);

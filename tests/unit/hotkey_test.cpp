@@ -66,15 +66,17 @@ TEST_P(HotkeyRefused, SaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grammar, HotkeyRefused,
-    ::testing::Values(Refused{"", "empty hotkey"}, Refused{"   ", "empty hotkey"},
-                      Refused{"Ctrl+Shift", "hotkey \"Ctrl+Shift\" has no key, only modifiers"},
-                      Refused{"Ctrl+", "hotkey \"Ctrl+\" has no key after the last \"+\""},
-                      Refused{"Ctrl++Shift+A", "hotkey \"Ctrl++Shift+A\" has an empty part"},
-                      Refused{"A+B", "hotkey \"A+B\" names more than one key"},
-                      Refused{"Hyper+A", "unknown modifier \"Hyper\""},
-                      Refused{"Ctrl+F25", "unknown key \"F25\""},
-                      Refused{"CtrlLeft+A", "unknown modifier \"CtrlLeft\""},
-                      Refused{"Ctrl+Dead", "unknown key \"Dead\""}));
+    ::testing::Values(
+        Refused{"", "empty hotkey"}, Refused{"   ", "empty hotkey"},
+        Refused{"Ctrl+Shift", "hotkey \"Ctrl+Shift\" has no key, only modifiers"},
+        Refused{"Ctrl+", "hotkey \"Ctrl+\" has no key after the last \"+\""},
+        Refused{"Ctrl++Shift+A", "hotkey \"Ctrl++Shift+A\" has an empty part"},
+        Refused{"A+B", "hotkey \"A+B\" names more than one key"},
+        Refused{"Hyper+A", "unknown modifier \"Hyper\""}, Refused{"Ctrl+F25", "unknown key \"F25\""},
+        Refused{"CtrlLeft+A", "unknown modifier \"CtrlLeft\""}, Refused{"Ctrl+Dead", "unknown key \"Dead\""},
+        // Bytes that are no character: a lead byte without its continuation byte, an overlong form.
+        Refused{"Ctrl+\xCDO", "unknown key \"\xCDO\""},
+        Refused{"Ctrl+\xC0\xAF", "unknown key \"\xC0\xAF\""}));
 
 TEST(HotkeyRewrite, RenamesTheLongModifierNamesEverywhere) {
   const std::pair<const char*, const char*> cases[] = {
@@ -88,8 +90,13 @@ TEST(HotkeyRewrite, RenamesTheLongModifierNamesEverywhere) {
 }
 
 TEST(HotkeyRewrite, LongAndShortSpellingsNameTheSameCombination) {
-  EXPECT_EQ(parse_hotkey(rewrite_hotkey_text("CommandOrControl+Shift+T")).hotkey,
-            parse_hotkey("CmdOrCtrl+Shift+T").hotkey);
+  const auto expected = parse_hotkey("CmdOrCtrl+Shift+T").hotkey;
+  ASSERT_TRUE(expected);
+  // The renamings match exact letter case; names are read in any: a long name the renamings cut
+  // in half still names the Control key.
+  for (const char* text : {"CommandOrControl+Shift+T", "commandOrControl+Shift+T", "CommandOrcontrol+Shift+T",
+                           "CommandorControl+Shift+T", "COMMANDORCONTROL+Shift+T"})
+    EXPECT_EQ(parse_hotkey(rewrite_hotkey_text(text)).hotkey, expected) << text;
 }
 
 TEST(HotkeyText, IsCanonicalAndReadsBack) {
