@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command_table.h"
 #include "json_error.h"
 
 namespace wordloom {
@@ -11,6 +12,9 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kMaxDescriptionBytes = 300;
+// An error value without a message is written out as the description; writing recurses as deep
+// as the value goes, and a stream may nest it as deep as its size allows.
+constexpr std::size_t kMaxDescribedNesting = 32;
 
 bool is_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -154,7 +158,12 @@ void ChatStreamReader::on_event(const SseDecoder::Event& event) {
   }
   if (const json* error = member(body, "error")) {
     const json* message = member(*error, "message");
-    error_ = message && message->is_string() ? message->get<std::string>() : error->dump();
+    if (message && message->is_string())
+      error_ = message->get<std::string>();
+    else if (nested_deeper_than(*error, kMaxDescribedNesting))
+      error_ = "the provider reported an error nested too deeply to show";
+    else
+      error_ = error->dump();
     done_ = true;
     return;
   }

@@ -121,6 +121,16 @@ TEST(ChatStreamReader, ErrorsAndUnreadableEventsEndTheReading) {
       "\"message\":\"Overloaded\"}}\n\n");
   EXPECT_EQ(anthropic.error(), "Overloaded");
 
+  // An error value without a message is described by writing it out, which recurses: a value
+  // nested as deep as a stream allows must not take the process down.
+  ChatStreamReader shallow(ChatStreamReader::Kind::OpenAi, nullptr);
+  shallow.feed("data: {\"error\":{\"code\":[503]}}\n\n");
+  EXPECT_EQ(shallow.error(), "{\"code\":[503]}");
+  ChatStreamReader deep(ChatStreamReader::Kind::OpenAi, nullptr);
+  deep.feed("data: {\"error\":" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}\n\n");
+  EXPECT_EQ(deep.error(), "the provider reported an error nested too deeply to show");
+  EXPECT_TRUE(deep.done());
+
   ChatStreamReader garbled(ChatStreamReader::Kind::OpenAi, nullptr);
   garbled.feed("data: {\"choices\":[{\"delta\":{\"content\":\"A\"}}]}\n\ndata: {not json\n\n");
   garbled.feed("data: {\"choices\":[{\"delta\":{\"content\":\"B\"}}]}\n\n");
