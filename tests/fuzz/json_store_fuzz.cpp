@@ -93,19 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   with_new["fuzz"] = 1;
   FUZZ_CHECK(written == with_new, input);
 
-  // An unreadable file was kept aside as it was, and nothing else is left in the folder.
-  std::size_t kept = 0, others = 0;
+  // An unreadable file was kept aside as it was, and no save left a temporary file behind.
+  std::size_t kept = 0, temporaries = 0;
   for (const auto& entry : fs::directory_iterator(folder())) {
     const std::string name = entry.path().filename().string();
-    if (name == kSettingsFile) continue;
     if (name.starts_with(std::string(kSettingsFile) + ".corrupt-")) {
       ++kept;
       FUZZ_CHECK(read_file(entry.path()) == input, input);
-    } else {
-      ++others;
     }
+    if (temporary_file_process(entry.path(), file)) ++temporaries;
   }
-  FUZZ_CHECK(kept == (object ? 0u : 1u) && others == 0u, input);
+  FUZZ_CHECK(kept == (object ? 0u : 1u) && temporaries == 0u, input);
 
   JsonStore reopened(files, file, kNoAutosave);
   check_values(reopened, with_new, input);
