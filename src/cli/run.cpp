@@ -20,6 +20,7 @@
 #include "app_core.h"
 #include "cli/trimmed_echo.h"
 #include "headless/headless_platform.h"
+#include "json_lookup.h"
 #include "settings_model.h"
 #include "unicode_text.h"
 
@@ -180,11 +181,6 @@ int usage_error(std::ostream& err, const std::string& message) {
   return kRunUsageError;
 }
 
-std::string text_member(const json& object, const char* name) {
-  auto found = object.find(name);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 // The caller run_ai_action sees: its streamed pieces go to the echo; Ctrl+C cancels it.
 class EchoingCall final : public CallControl {
  public:
@@ -238,18 +234,18 @@ int report_answer(const json& answer, TrimmedEcho& echo, std::ostream& out, std:
   auto end_line = [&] {
     if (!echo.written().empty()) out << "\n" << std::flush;
   };
-  if (interrupted.load() || text_member(answer, "errorKind") == kStoppedKind) {
+  if (interrupted.load() || json_text_member(answer, "errorKind") == kStoppedKind) {
     end_line();
     err << kStoppedMessage << "\n";
     return kRunStopped;
   }
-  if (const std::string error = text_member(answer, "error"); !error.empty()) {
+  if (const std::string error = json_text_member(answer, "error"); !error.empty()) {
     end_line();
     err << error << "\n";
-    if (const std::string hint = text_member(answer, "errorHint"); !hint.empty()) err << hint << "\n";
+    if (const std::string hint = json_text_member(answer, "errorHint"); !hint.empty()) err << hint << "\n";
     return kRunFailed;
   }
-  echo.finish(text_member(answer, "result"));
+  echo.finish(json_text_member(answer, "result"));
   out << "\n" << std::flush;
   return kRunAnswered;
 }
@@ -298,7 +294,7 @@ int run_action(const std::vector<std::string>& args, AppCore& core, std::istream
   json request = {
       {"prompt", plan.prompt},
       {"text", text},
-      {"provider", options.provider ? *options.provider : text_member(record, "defaultProvider")}};
+      {"provider", options.provider ? *options.provider : json_text_member(record, "defaultProvider")}};
   if (options.model) request["model"] = *options.model;
 
   TrimmedEcho echo(out);
@@ -310,7 +306,7 @@ int run_action(const std::vector<std::string>& args, AppCore& core, std::istream
   }
   const int status = report_answer(outcome.value, echo, out, err, interrupted);
   if (status == kRunAnswered && options.history) {
-    record_history(core, text, text_member(outcome.value, "result"),
+    record_history(core, text, json_text_member(outcome.value, "result"),
                    history_label(plan.prompt, options.prompt.has_value(), record), err);
   }
   return status;

@@ -4,6 +4,7 @@
 
 #include "chat_stream.h"
 #include "json_error.h"
+#include "json_lookup.h"
 #include "pcre_regex.h"
 #include "unicode_text.h"
 
@@ -23,13 +24,6 @@ const Regex& key_shaped_tokens() {
   return pattern;
 }
 
-template <class Json>
-Json* member(Json& object, const char* name) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
-}
-
 json* first_element(json* array) {
   if (!array || !array->is_array() || array->empty()) return nullptr;
   return &array->front();
@@ -39,12 +33,12 @@ json* first_element(json* array) {
 std::string answer_text(json& body, bool anthropic) {
   json* text = nullptr;
   if (anthropic) {
-    json* block = first_element(member(body, "content"));
-    text = block ? member(*block, "text") : nullptr;
+    json* block = first_element(json_member(body, "content"));
+    text = block ? json_member(*block, "text") : nullptr;
   } else {
-    json* choice = first_element(member(body, "choices"));
-    json* message = choice ? member(*choice, "message") : nullptr;
-    text = message ? member(*message, "content") : nullptr;
+    json* choice = first_element(json_member(body, "choices"));
+    json* message = choice ? json_member(*choice, "message") : nullptr;
+    text = message ? json_member(*message, "content") : nullptr;
   }
   if (!text || !text->is_string()) return "";
   return std::move(text->get_ref<std::string&>());
@@ -54,18 +48,12 @@ std::string describe_parse_error(const std::exception& e) {
   return json_error_text(e, kMaxDescriptionBytes);
 }
 
-std::string_view string_member(const json& body, const char* object, const char* name) {
-  const json* outer = member(body, object);
-  const json* inner = outer ? member(*outer, name) : nullptr;
-  return inner && inner->is_string() ? std::string_view(inner->get_ref<const std::string&>()) : "";
-}
-
 // A refused request the user can act on: which kind, and what to say about it.
 void classify_failure(AiResponse& response, long status, const json& body, const ProviderTarget& target) {
   const std::string who = target.display_name();
   const std::string code = " (HTTP " + std::to_string(status) + ")";
-  const bool model_unknown = status == 404 || string_member(body, "error", "code") == "model_not_found" ||
-                             string_member(body, "error", "type") == "not_found_error";
+  const bool model_unknown = status == 404 || json_text_at(body, {"error", "code"}) == "model_not_found" ||
+                             json_text_at(body, {"error", "type"}) == "not_found_error";
   if (status == 401 || status == 403) {
     response.error_kind = "key";
     response.error_hint = who + " refused the API key" + code + ". Check the key in Settings → Providers.";
@@ -192,8 +180,8 @@ AiResponse document_answer(const ProviderTarget& target, HttpResponse& response)
   response.body.shrink_to_fit();
 
   if (!failure.error) {
-    if (const json* error = member(body, "error")) {
-      if (const json* message = member(*error, "message"); message && message->is_string()) {
+    if (const json* error = json_member(body, "error")) {
+      if (const json* message = json_member(*error, "message"); message && message->is_string()) {
         failure = AiResponse::failure(without_key(message->get<std::string>(), key));
       }
     }

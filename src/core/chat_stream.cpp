@@ -4,6 +4,7 @@
 
 #include "command_table.h"
 #include "json_error.h"
+#include "json_lookup.h"
 
 namespace wordloom {
 
@@ -18,30 +19,6 @@ constexpr std::size_t kMaxDescribedNesting = 32;
 
 bool is_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-const json* member(const json& object, const char* name) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
-}
-
-const json* path(const json& root, std::initializer_list<const char*> names) {
-  const json* at = &root;
-  for (const char* name : names) {
-    if (std::string_view(name) == "0") {
-      if (!at->is_array() || at->empty()) return nullptr;
-      at = &at->front();
-    } else if (!(at = member(*at, name))) {
-      return nullptr;
-    }
-  }
-  return at;
-}
-
-std::string_view string_at(const json& root, std::initializer_list<const char*> names) {
-  const json* value = path(root, names);
-  return value && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : "";
 }
 
 }  // namespace
@@ -156,8 +133,8 @@ void ChatStreamReader::on_event(const SseDecoder::Event& event) {
     done_ = true;
     return;
   }
-  if (const json* error = member(body, "error")) {
-    const json* message = member(*error, "message");
+  if (const json* error = json_member(body, "error")) {
+    const json* message = json_member(*error, "message");
     if (message && message->is_string())
       error_ = message->get<std::string>();
     else if (nested_deeper_than(*error, kMaxDescribedNesting))
@@ -168,14 +145,14 @@ void ChatStreamReader::on_event(const SseDecoder::Event& event) {
     return;
   }
   if (kind_ == Kind::OpenAi) {
-    append(string_at(body, {"choices", "0", "delta", "content"}));
+    append(json_text_at(body, {"choices", "0", "delta", "content"}));
     return;
   }
-  const std::string_view type = string_at(body, {"type"});
+  const std::string_view type = json_text_at(body, {"type"});
   if (type == "content_block_delta") {
-    if (string_at(body, {"delta", "type"}) == "text_delta") append(string_at(body, {"delta", "text"}));
+    if (json_text_at(body, {"delta", "type"}) == "text_delta") append(json_text_at(body, {"delta", "text"}));
   } else if (type == "content_block_start") {
-    append(string_at(body, {"content_block", "text"}));
+    append(json_text_at(body, {"content_block", "text"}));
   } else if (type == "message_stop") {
     ended_ = done_ = true;
   }

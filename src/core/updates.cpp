@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "json_error.h"
+#include "json_lookup.h"
 #include "unicode_text.h"
 
 namespace wordloom {
@@ -74,12 +75,6 @@ std::vector<std::uint32_t> version_numbers(std::string_view version) {
     version.remove_prefix(dot + 1);
   }
   return numbers;
-}
-
-std::string string_member(const json& object, const char* name) {
-  if (!object.is_object()) return "";
-  auto it = object.find(name);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 std::string parse_error_text(const std::exception& e) {
@@ -168,19 +163,19 @@ UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, 
   }
 
   // Without a version there is nothing to compare: saying "latest" then would hide the failure.
-  const std::string latest(strip_version_prefix(string_member(body, "version")));
+  const std::string latest(strip_version_prefix(json_text_member(body, "version")));
   if (!is_plain_version(latest)) return failure(kNoVersionError);
 
   UpdateCheckResult result;
   result.current_version = own_version;
   result.latest_version = latest;
   result.update_available = is_newer_version(result.latest_version, own_version);
-  result.changelog = bounded_changelog(string_member(body, "changelog"));
+  result.changelog = bounded_changelog(json_text_member(body, "changelog"));
   if (body.is_object()) {
     auto downloads = body.find("downloads");
     if (downloads != body.end()) {
       for (std::string_view key : {download_key, kFallbackDownloadKey}) {
-        result.download_url = string_member(*downloads, std::string(key).c_str());
+        result.download_url = json_text_member(*downloads, key);
         if (!result.download_url.empty()) break;
       }
       if (!is_trusted_download(result.download_url, url_host(url), download_hosts))

@@ -323,7 +323,12 @@ TEST(SharedStoreFile, ChangesWrittenElsewhereAreTakenInAndTold) {
     cli.erase("model");
     ASSERT_TRUE(cli.save().ok);
   }
-  for (int i = 0; i < 500 && app.get("theme") != json("dark"); ++i)
+  // Told once the change is taken in: wait for the telling.
+  const auto told_count = [&] {
+    std::lock_guard lock(told_mutex);
+    return told.size();
+  };
+  for (int i = 0; i < 500 && told_count() < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
   EXPECT_EQ(app.get("theme"), json("dark"));

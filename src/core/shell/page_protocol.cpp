@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "json_lookup.h"
+
 namespace wordloom::shell {
 
 using nlohmann::json;
@@ -12,11 +14,6 @@ namespace {
 
 // A member the page must send as text; anything else (absent, a number, an object) reads as
 // empty, so a malformed message is answered with an error instead of throwing.
-std::string text_member(const json& message, const char* key) {
-  auto member = message.find(key);
-  return member != message.end() && member->is_string() ? member->get<std::string>() : std::string();
-}
-
 // The `id` member as a whole number ≥ 0 (a request or listener id), or nothing.
 std::optional<std::uint64_t> id_member(const json& message) {
   auto id = message.find("id");
@@ -79,13 +76,13 @@ void PageProtocol::on_message(PageId page, const json& message, PageReply reply)
     reply(false, "malformed bridge message");
     return;
   }
-  const std::string type = text_member(message, "type");
+  const std::string type = json_text_member(message, "type");
   if (type == "invoke") {
     invoke(page, message, std::move(reply));
     return;
   }
 
-  const std::string event = text_member(message, "event");
+  const std::string event = json_text_member(message, "event");
   const std::optional<std::uint64_t> id = id_member(message);
   std::unique_lock lock(mutex_);
   auto found = pages_.find(page);
