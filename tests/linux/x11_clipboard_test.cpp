@@ -28,33 +28,21 @@ milliseconds elapsed_since(Clock::time_point start) {
 class ClipboardPeer {
  public:
   ClipboardPeer(const testing::TempDir& dir, const std::string& mode)
-      : ready_(dir.path() / (mode + ".ready")), out_(dir.path() / (mode + ".out")) {
-    const std::string program = std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_clipboard_peer";
-    std::vector<std::string> args{program, mode, ready_.string(), out_.string()};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~ClipboardPeer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  ClipboardPeer(const ClipboardPeer&) = delete;
-  ClipboardPeer& operator=(const ClipboardPeer&) = delete;
+      : ready_(dir.path() / (mode + ".ready")),
+        out_(dir.path() / (mode + ".out")),
+        process_({std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_clipboard_peer", mode, ready_.string(),
+                  out_.string()}) {}
 
   // True once the peer owns its selection.
   bool ready() const {
-    return pid_ > 0 && testing::eventually([&] { return std::filesystem::exists(ready_); });
+    return process_.started() && testing::eventually([&] { return std::filesystem::exists(ready_); });
   }
   // What the stand-in manager saved.
   std::string saved() const { return std::filesystem::exists(out_) ? testing::read_file(out_) : ""; }
 
  private:
   std::filesystem::path ready_, out_;
-  pid_t pid_ = -1;
+  testing::ChildProgram process_;
 };
 
 class X11Clipboard : public ::testing::Test {

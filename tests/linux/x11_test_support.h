@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,31 @@ struct DesktopApp : RealInputApp {
   }
 };
 
+// A fixture program started with `args` (the program first), ended with SIGTERM with the object.
+class ChildProgram {
+ public:
+  explicit ChildProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, args.front().c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~ChildProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // The fixture editor window (tests/fixtures), started with a text and a selection and given the focus.
 class FixtureEditor {
  public:
@@ -92,29 +118,20 @@ class FixtureEditor {
     if (!options.select.empty()) args.insert(args.end(), {"--select", options.select});
     if (!options.window_class.empty()) args.insert(args.end(), {"--wm-class", options.window_class});
     if (options.terminal) args.push_back("--terminal");
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program_.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    ready_ = pid_ > 0 && eventually([&] { return std::filesystem::exists(out_.string() + ".ready"); });
+    process_ = std::make_unique<ChildProgram>(std::move(args));
+    ready_ =
+        process_->started() && eventually([&] { return std::filesystem::exists(out_.string() + ".ready"); });
     if (ready_) {
       // The visible top-level only: a GTK program also has a hidden leader window.
-      window_ = trimmed(shell("timeout 5 xdotool search --sync --all --onlyvisible --pid " +
-                              std::to_string(pid_) + " --name '^" + options.title + "$' | head -n1"));
+      window_ =
+          trimmed(shell("timeout 5 xdotool search --sync --all --onlyvisible --pid " +
+                        std::to_string(process_->pid()) + " --name '^" + options.title + "$' | head -n1"));
       activate();
     }
   }
-  ~FixtureEditor() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  FixtureEditor(const FixtureEditor&) = delete;
-  FixtureEditor& operator=(const FixtureEditor&) = delete;
 
   bool ready() const { return ready_ && !window_.empty(); }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_->pid(); }
   const std::string& program() const { return program_; }
   void activate() { shell("timeout 5 xdotool windowactivate --sync " + window_ + " >/dev/null 2>&1"); }
   std::string text() const { return read_file(out_); }
@@ -127,7 +144,7 @@ class FixtureEditor {
   }
   std::filesystem::path out_;
   std::string program_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProgram> process_;
   bool ready_ = false;
   std::string window_;
 };
