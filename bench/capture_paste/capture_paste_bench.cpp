@@ -2,9 +2,11 @@
 // as the source application. Run under scripts/with-test-session (see ../README.md).
 //
 // Capture: prepare (read the previous clipboard, keep its formats, write and check the sentinel),
-// settle (the fixed 2 x 50 ms), keys (wait for released keys, Ctrl+C), wait for the copy (until
-// the application's copy is read), rest (restore the previous clipboard, trim).
-// Paste: `paste_text` called → the text is in the fixture's buffer (300 ms of it are fixed waits).
+// settle (none where the clipboard reports its changes), keys (wait for released keys, Ctrl+C),
+// wait for the copy (until the application's copy is read), rest (restore the previous clipboard,
+// trim).
+// Paste: `paste_text` called → the text is in the fixture's buffer, the fixture recorded as the
+// source window as the hotkey does.
 
 #include <cstdlib>
 #include <iostream>
@@ -53,6 +55,11 @@ class TimedClipboard final : public Clipboard {
   }
   ClipboardSnapshot snapshot() override { return inner_.snapshot(); }
   bool restore(const ClipboardSnapshot& snapshot) override { return inner_.restore(snapshot); }
+  const EventCount* changes_elsewhere() override { return inner_.changes_elsewhere(); }
+  std::optional<std::uint64_t> reads_served() override { return inner_.reads_served(); }
+  bool wait_for_read_after(std::uint64_t count, std::chrono::milliseconds limit) override {
+    return inner_.wait_for_read_after(count, limit);
+  }
 
  private:
   Clipboard& inner_;
@@ -179,13 +186,15 @@ int main(int argc, char** argv) {
     std::printf("\ncapture_selected_text, %s, median of %zu runs\n\n", label, c.total.size());
     std::printf("| %-44s | %11s |\n|---|---|\n", "step", "median");
     print_row("prepare (previous clipboard, sentinel)", c.prepare);
-    print_row("settle (fixed 2 x 50 ms)", c.settle);
+    print_row("settle (none: the clipboard is watched)", c.settle);
     print_row("keys (released-key check, Ctrl+C)", c.keys);
-    print_row("wait for the copy (10 ms polls)", c.copy);
+    print_row("wait for the copy (clipboard change)", c.copy);
     print_row("rest (restore, trim)", c.rest);
     print_row("total", c.total);
   }
 
+  // The editor is the source window, as a hotkey press would have recorded it.
+  if (auto source = foreground->query()) app.state.set_target_window(source->window);
   std::vector<double> paste;
   for (int i = 0; i < runs; ++i) {
     const std::string marker = "pasted" + std::to_string(i);
@@ -201,9 +210,6 @@ int main(int argc, char** argv) {
   std::printf("\npaste_text → text in the editor, median of %zu runs\n\n", paste.size());
   std::printf("| %-44s | %11s |\n|---|---|\n", "step", "median");
   print_row("total", paste);
-  std::vector<double> beyond;
-  for (double p : paste) beyond.push_back(p - 300);
-  print_row("beyond the fixed 150 + 150 ms", beyond);
 
   std::filesystem::remove_all(dir);
   return 0;

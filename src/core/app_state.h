@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "event_count.h"
 #include "net/http_client.h"
 #include "services/foreground_window.h"
 
@@ -39,6 +40,9 @@ class AppState {
     return std::exchange(pending_settings_tab_, std::nullopt);
   }
 
+  // Counts the floating page's reports that it has rendered the text of a "show-floating".
+  EventCount& floating_renders() { return floating_renders_; }
+
   bool is_capturing() const { return is_capturing_.load(); }
   void set_capturing(bool value) { is_capturing_.store(value); }
 
@@ -47,6 +51,7 @@ class AppState {
   mutable std::mutex target_mutex_;
   TargetWindow target_;
   std::atomic<bool> is_capturing_{false};
+  EventCount floating_renders_;
   std::mutex tab_mutex_;
   std::optional<std::string> pending_settings_tab_;
 };

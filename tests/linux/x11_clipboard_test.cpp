@@ -24,26 +24,7 @@ milliseconds elapsed_since(Clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
 }
 
-// The clipboard peer fixture in one of its modes, running until the object ends.
-class ClipboardPeer {
- public:
-  ClipboardPeer(const testing::TempDir& dir, const std::string& mode)
-      : ready_(dir.path() / (mode + ".ready")),
-        out_(dir.path() / (mode + ".out")),
-        process_({std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_clipboard_peer", mode, ready_.string(),
-                  out_.string()}) {}
-
-  // True once the peer owns its selection.
-  bool ready() const {
-    return process_.started() && testing::eventually([&] { return std::filesystem::exists(ready_); });
-  }
-  // What the stand-in manager saved.
-  std::string saved() const { return std::filesystem::exists(out_) ? testing::read_file(out_) : ""; }
-
- private:
-  std::filesystem::path ready_, out_;
-  testing::ChildProgram process_;
-};
+using testing::ClipboardPeer;
 
 class X11Clipboard : public ::testing::Test {
  protected:

@@ -100,6 +100,28 @@ class ChildProgram {
   pid_t pid_ = -1;
 };
 
+// The clipboard peer fixture (tests/fixtures/clipboard_peer.cpp) in one of its modes, running until
+// the object ends.
+class ClipboardPeer {
+ public:
+  ClipboardPeer(const TempDir& dir, const std::string& mode)
+      : ready_(dir.path() / (mode + ".ready")),
+        out_(dir.path() / (mode + ".out")),
+        process_({std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_clipboard_peer", mode, ready_.string(),
+                  out_.string()}) {}
+
+  // True once the peer owns its selection.
+  bool ready() const {
+    return process_.started() && eventually([&] { return std::filesystem::exists(ready_); });
+  }
+  // What the stand-in manager saved.
+  std::string saved() const { return std::filesystem::exists(out_) ? read_file(out_) : ""; }
+
+ private:
+  std::filesystem::path ready_, out_;
+  ChildProgram process_;
+};
+
 // The fixture editor window (tests/fixtures), started with a text and a selection and given the focus.
 class FixtureEditor {
  public:
@@ -109,15 +131,23 @@ class FixtureEditor {
     std::string select;        // "FROM:TO" in characters, or "" for no selection
     std::string window_class;  // "INSTANCE:CLASS", or "" for the default
     bool terminal = false;
+    int copy_delay_ms = 0;  // the copy reaches the clipboard this long after Ctrl+C
+    bool never_copy = false;
+    int slow_focus_in_ms = 0;  // each focus-in blocks the program this long
   };
 
-  FixtureEditor(const TempDir& dir, Options options) : out_(dir.path() / (options.title + ".txt")) {
+  FixtureEditor(const TempDir& dir, Options options)
+      : out_(dir.path() / (options.title + ".txt")), title_(options.title) {
     program_ = std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_fixture_editor";
     std::vector<std::string> args{program_,     "--title", options.title, "--text",
                                   options.text, "--out",   out_.string()};
     if (!options.select.empty()) args.insert(args.end(), {"--select", options.select});
     if (!options.window_class.empty()) args.insert(args.end(), {"--wm-class", options.window_class});
     if (options.terminal) args.push_back("--terminal");
+    if (options.copy_delay_ms > 0) args.insert(args.end(), {"--copy-delay", std::to_string(options.copy_delay_ms)});
+    if (options.never_copy) args.push_back("--never-copy");
+    if (options.slow_focus_in_ms > 0)
+      args.insert(args.end(), {"--slow-focus-in", std::to_string(options.slow_focus_in_ms)});
     process_ = std::make_unique<ChildProgram>(std::move(args));
     ready_ =
         process_->started() && eventually([&] { return std::filesystem::exists(out_.string() + ".ready"); });
@@ -136,6 +166,13 @@ class FixtureEditor {
   void activate() { shell("timeout 5 xdotool windowactivate --sync " + window_ + " >/dev/null 2>&1"); }
   std::string text() const { return read_file(out_); }
   std::string keys() const { return read_file(out_.string() + ".keys"); }
+  // The user closing the editor: the program ends and its window goes.
+  void close() {
+    process_.reset();
+    eventually([&] {
+      return trimmed(shell("xdotool search --all --onlyvisible --name '^" + title_ + "$' 2>/dev/null")).empty();
+    });
+  }
 
  private:
   static std::string trimmed(std::string s) {
@@ -143,6 +180,7 @@ class FixtureEditor {
     return s;
   }
   std::filesystem::path out_;
+  std::string title_;
   std::string program_;
   std::unique_ptr<ChildProgram> process_;
   bool ready_ = false;

@@ -3,6 +3,7 @@
 // messages without time stamps, and a fake application that copies its selection.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,25 @@ class VirtualPace final : public Pace {
     if (on_sleep) on_sleep();
   }
   Clock::time_point now() override { return now_; }
+  // Virtual time passes a millisecond at a time until the event or the limit.
+  bool wait_past(const EventCount& events, std::uint64_t count, std::chrono::milliseconds limit) override {
+    std::chrono::milliseconds waited{0};
+    for (;;) {
+      if (events.value() > count || waited >= limit) break;
+      now_ += std::chrono::milliseconds(1);
+      ++waited;
+      if (on_sleep) on_sleep();
+    }
+    waits.push_back(waited);
+    return events.value() > count;
+  }
   std::chrono::milliseconds elapsed() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - start_);
   }
 
   std::vector<std::chrono::milliseconds> sleeps;
-  std::function<void()> on_sleep;
+  std::vector<std::chrono::milliseconds> waits;  // how long each wait for an event lasted
+  std::function<void()> on_sleep;               // after every sleep and every virtual millisecond
 
  private:
   Clock::time_point start_{std::chrono::hours(1)};
@@ -49,20 +63,24 @@ inline std::string sentinel_in(const std::string& message) {
 }
 
 // An application with a selection: when it receives the copy letter it puts `selection` on the
-// clipboard, `delay_sleeps` waits of the flow later (0: at once).
+// clipboard, `delay` of virtual time later (0: at once).
 struct FakeApplication {
-  FakeApplication(TestApp& t, VirtualPace& pace, std::string selection, int delay_sleeps = 0)
+  FakeApplication(TestApp& t, VirtualPace& pace, std::string selection,
+                  std::chrono::milliseconds delay = std::chrono::milliseconds(0))
       : t(t), selection(std::move(selection)) {
-    t.keyboard.on_send = [this, delay_sleeps](Key key, KeyDirection) {
+    t.keyboard.on_send = [this, &pace, delay](Key key, KeyDirection) {
       if (key != Key::C) return;
       copies++;
-      if (delay_sleeps == 0)
+      if (delay.count() == 0)
         copy();
       else
-        countdown = delay_sleeps;
+        copy_at = pace.now() + delay;
     };
-    pace.on_sleep = [this] {
-      if (countdown > 0 && --countdown == 0) copy();
+    pace.on_sleep = [this, &pace] {
+      if (copy_at && pace.now() >= *copy_at) {
+        copy_at.reset();
+        copy();
+      }
     };
   }
   void copy() { t.clipboard.put_from_elsewhere({{fake::Clipboard::kText, selection}}); }
@@ -70,7 +88,7 @@ struct FakeApplication {
   TestApp& t;
   std::string selection;
   int copies = 0;
-  int countdown = 0;
+  std::optional<Pace::Clock::time_point> copy_at;
 };
 
 inline std::vector<fake::KeyEvent> copy_keys() {

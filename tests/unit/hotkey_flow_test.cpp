@@ -11,6 +11,7 @@
 namespace wordloom {
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::FakeApplication;
 using testing::TestApp;
@@ -46,7 +47,7 @@ TEST(HotkeyFlow, CapturesThenShowsTheFloatingWindowBesideTheCursor) {
                           "trigger_process_selected_text: starting capture", "capture_selected_text: START",
                           "capture_selected_text: previous clipboard len=3",
                           "capture_selected_text: sentinel written=true",
-                          "capture_selected_text: clipboard changed after 1 polls, len=5",
+                          "capture_selected_text: clipboard changed after 0 ms, len=5",
                           "capture_selected_text: DONE result_len=5",
                           "trigger_process_selected_text: capture done, text_len=5",
                           "trigger_process_selected_text: floating window shown"));
@@ -73,7 +74,7 @@ TEST(HotkeyFlow, NothingSelectedShowsTheWindowWithAnEmptyText) {
 
   auto log = testing::log_messages(t);
   ASSERT_EQ(log.size(), 9u);
-  EXPECT_EQ(log[5].rfind("capture_selected_text: TIMEOUT after 80 polls.", 0), 0u) << log[5];
+  EXPECT_EQ(log[5].rfind("capture_selected_text: TIMEOUT after 800 ms.", 0), 0u) << log[5];
   EXPECT_EQ(log[7], "trigger_process_selected_text: capture done, text_len=0");
   EXPECT_EQ(log[8], "trigger_process_selected_text: floating window shown");
   ASSERT_EQ(t.windows.events.size(), 1u);
@@ -157,8 +158,25 @@ TEST(ShowFloatingWindow, PlacementNeedsCursorAndMonitor) {
     show_floating_window(t.app, "text", pace);
     EXPECT_EQ(t.windows.windows.at(0).position, c.position) << c.name;
     EXPECT_TRUE(t.windows.is_visible(kFloatingLabel)) << c.name;
-    EXPECT_EQ(pace.sleeps, std::vector{kShowAfterEventDelay}) << c.name;
+    EXPECT_EQ(pace.waits, std::vector{kShowAfterEventDelay}) << c.name << ": no page reports, the bound";
   }
+}
+
+// The window shows as soon as the page reports the text rendered, not after a fixed wait.
+TEST(ShowFloatingWindow, ShowsWhenThePageHasRenderedTheText) {
+  TestApp t;
+  VirtualPace pace;
+  std::vector<std::string> order;
+  pace.on_sleep = [&] {
+    if (pace.elapsed() == 4ms) {
+      order = t.windows.calls;
+      t.state.floating_renders().add();
+    }
+  };
+  show_floating_window(t.app, "text", pace);
+  EXPECT_THAT(pace.waits, ElementsAre(4ms));
+  EXPECT_THAT(order, ElementsAre("create_floating_window")) << "not shown before the page rendered";
+  EXPECT_TRUE(t.windows.is_visible(kFloatingLabel));
 }
 
 TEST(ShowFloatingWindow, WithoutAWindowNothingIsEmittedOrShown) {

@@ -34,10 +34,67 @@ TEST(DoPaste, HidesWaitsAndTypesCtrlV) {
 
   EXPECT_TRUE(hidden_before_keys);
   EXPECT_EQ(t.keyboard.events, paste_keys());
-  EXPECT_THAT(pace.sleeps, ElementsAre(150ms, 150ms));
+  EXPECT_THAT(pace.sleeps, ElementsAre(kFocusReturnLimit)) << "the platform cannot tell when the focus is back";
   EXPECT_THAT(testing::log_messages(t),
               ElementsAre("do_paste: START", "do_paste: target='Notes - Editor'",
-                          "paste_via_keystrokes: waiting for focus transfer", "do_paste: DONE"));
+                          "paste_via_keystrokes: waiting for focus transfer",
+                          "paste_via_keystrokes: the focus cannot be watched after 300 ms", "do_paste: DONE"));
+}
+
+// Where the platform reports focus changes, Ctrl+V goes out the moment the source window has the
+// focus again; a closed source gets nothing, and nothing is typed into the window that took over.
+TEST(DoPaste, TypesWhenTheFocusIsBackAndNothingIntoAClosedSourcesSuccessor) {
+  const ForegroundInfo source{{"Notes", "7", "/usr/bin/notes", 7}, "notes", "Notes"};
+  const ForegroundInfo floating{{"Wordloom", "8", "/usr/bin/wordloom", 8}, "wordloom", "Wordloom"};
+  const ForegroundInfo other{{"Mail", "9", "/usr/bin/mail", 9}, "mail", "Mail"};
+  enum class Then { nothing, focus_source, focus_other, close_source };
+  struct Case {
+    const char* name;
+    ForegroundInfo focused_at_start;
+    bool closed_at_start;
+    Then then;  // at 40 ms
+    bool typed;
+    std::chrono::milliseconds waited;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"already back", source, false, Then::nothing, true, 0ms, "the source window has the focus after 0 ms"},
+      {"back after 40 ms", floating, false, Then::focus_source, true, 40ms,
+       "the source window has the focus after 40 ms"},
+      {"another window keeps it", floating, false, Then::focus_other, true, kFocusReturnLimit,
+       "another window has the focus after 300 ms"},
+      {"closed before the paste", other, true, Then::nothing, false, 0ms,
+       "the source window was closed after 0 ms"},
+      {"closed while waiting", floating, false, Then::close_source, false, 40ms,
+       "the source window was closed after 40 ms"},
+  };
+  for (const Case& c : cases) {
+    TestApp t;
+    VirtualPace pace;
+    t.state.set_target_window(source.window);
+    t.foreground.changes_known = true;
+    t.foreground.info = c.focused_at_start;
+    if (c.closed_at_start) t.foreground.closed.insert(7);
+    pace.on_sleep = [&] {
+      if (pace.elapsed() != 40ms) return;
+      if (c.then == Then::focus_source) t.foreground.move_focus(source);
+      if (c.then == Then::focus_other) t.foreground.move_focus(other);
+      if (c.then == Then::close_source) t.foreground.close(7);
+    };
+    t.clipboard.write_text("result");
+
+    do_paste(t.app, pace, ClipboardGiveBack{{{kText, "mine"}}, "result"});
+
+    EXPECT_EQ(t.keyboard.events, c.typed ? paste_keys() : std::vector<fake::KeyEvent>{}) << c.name;
+    EXPECT_EQ(pace.elapsed(), c.waited) << c.name;
+    auto log = testing::log_messages(t);
+    ASSERT_GE(log.size(), 4u) << c.name;
+    EXPECT_EQ(log[3], std::string("paste_via_keystrokes: ") + c.line) << c.name;
+    if (!c.typed) {
+      EXPECT_EQ(log[4], "do_paste: nothing typed, the result stays on the clipboard") << c.name;
+      EXPECT_EQ(t.clipboard.read_text(), "result") << c.name << ": the user's clipboard is not put back";
+    }
+  }
 }
 
 TEST(DoPaste, WithoutAWindowStillWaitsAndPastes) {
@@ -85,6 +142,7 @@ TEST(DoPaste, WaitsForHeldKeysBeforeTyping) {
   EXPECT_THAT(testing::log_messages(t),
               ElementsAre("do_paste: START", "do_paste: target=''",
                           "paste_via_keystrokes: waiting for focus transfer",
+                          "paste_via_keystrokes: the focus cannot be watched after 300 ms",
                           "paste_via_keystrokes: keys still held after 1000 ms, modifiers released",
                           "do_paste: DONE"));
 }
@@ -115,7 +173,7 @@ TEST_F(PasteCommands, PasteTextLeavesTheTextOnTheClipboard) {
   auto log = testing::log_messages(t);
   EXPECT_EQ(log.front(), "paste_text: text_len=2");
   EXPECT_EQ(log.back(), "paste_text: DONE");
-  EXPECT_EQ(log.size(), 6u);
+  EXPECT_EQ(log.size(), 7u);
 }
 
 TEST_F(PasteCommands, PasteHtmlOffersTheHtmlAndItsPlainText) {
@@ -127,8 +185,8 @@ TEST_F(PasteCommands, PasteHtmlOffersTheHtmlAndItsPlainText) {
   }
   auto log = testing::log_messages(t);
   EXPECT_EQ(log.front(), "paste_html: html_len=20 text_len=4");
-  EXPECT_EQ(log[5], "paste_html: DONE");
-  EXPECT_EQ(log[6], "paste_html: html_len=20 text_len=0");
+  EXPECT_EQ(log[6], "paste_html: DONE");
+  EXPECT_EQ(log[7], "paste_html: html_len=20 text_len=0");
 }
 
 // "Restore my clipboard after pasting": the user's clipboard (every format) comes back once the

@@ -34,18 +34,67 @@ TEST(SelectionCapture, CopiesTheSelectionAndPutsThePreviousClipboardBack) {
   EXPECT_THAT(testing::log_messages(t),
               ElementsAre("capture_selected_text: START", "capture_selected_text: previous clipboard len=3",
                           "capture_selected_text: sentinel written=true",
-                          "capture_selected_text: clipboard changed after 1 polls, len=5",
+                          "capture_selected_text: clipboard changed after 0 ms, len=5",
                           "capture_selected_text: DONE result_len=5"));
-  // Two settle waits after the sentinel, then one poll interval before the first read.
-  EXPECT_THAT(pace.sleeps, ElementsAre(50ms, 50ms, 10ms));
+  // The clipboard reports its changes: no settling, and the copy is read the moment it lands.
+  EXPECT_THAT(pace.sleeps, ElementsAre());
+  EXPECT_THAT(pace.waits, ElementsAre(0ms));
 }
 
-TEST(SelectionCapture, CountsThePollsUntilTheCopyArrives) {
+// Where the clipboard cannot be watched, the sentinel settles and the flow polls.
+TEST(SelectionCapture, PollsWhereTheClipboardReportsNoChanges) {
   TestApp t;
   VirtualPace pace;
-  FakeApplication slow_editor(t, pace, "hello", /*delay_sleeps=*/7);
+  t.clipboard.changes_known = false;
+  t.clipboard.put_from_elsewhere({{kText, "abc"}});
+  FakeApplication editor(t, pace, "hello");
+
   EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello");
-  EXPECT_EQ(testing::log_messages(t)[3], "capture_selected_text: clipboard changed after 7 polls, len=5");
+
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "abc"}}));
+  EXPECT_EQ(testing::log_messages(t)[3], "capture_selected_text: clipboard changed after 10 ms, len=5");
+  EXPECT_THAT(pace.sleeps, ElementsAre(50ms, 50ms, 10ms));
+  EXPECT_THAT(pace.waits, ElementsAre());
+}
+
+TEST(SelectionCapture, ASlowCopyIsStillCaughtAndTheWaitIsLogged) {
+  struct Case {
+    bool changes_known;
+    std::chrono::milliseconds delay;
+    const char* line;
+  };
+  const Case cases[] = {
+      {true, 300ms, "capture_selected_text: clipboard changed after 300 ms, len=5"},
+      {true, 799ms, "capture_selected_text: clipboard changed after 799 ms, len=5"},
+      {false, 70ms, "capture_selected_text: clipboard changed after 70 ms, len=5"},
+      {false, 65ms, "capture_selected_text: clipboard changed after 70 ms, len=5"},  // seen at the next poll
+  };
+  for (const Case& c : cases) {
+    TestApp t;
+    VirtualPace pace;
+    t.clipboard.changes_known = c.changes_known;
+    FakeApplication slow_editor(t, pace, "hello", c.delay);
+    EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello") << c.line;
+    EXPECT_EQ(testing::log_messages(t)[3], c.line);
+  }
+}
+
+// A clipboard manager takes over every new clipboard content, the sentinel too: its change is no
+// copy, and the editor's copy after it still is.
+TEST(SelectionCapture, AClipboardManagerTakingOverTheSentinelIsNotACopy) {
+  TestApp t;
+  VirtualPace pace;
+  t.clipboard.put_from_elsewhere({{kText, "abc"}});
+  FakeApplication editor(t, pace, "hello", 50ms);
+  t.keyboard.on_send = [&, copy = t.keyboard.on_send](Key key, KeyDirection direction) {
+    if (key == Key::Control && direction == KeyDirection::Press)
+      t.clipboard.put_from_elsewhere(t.clipboard.contents());  // the manager re-offers the sentinel
+    copy(key, direction);
+  };
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello");
+  EXPECT_EQ(testing::log_messages(t)[3], "capture_selected_text: clipboard changed after 50 ms, len=5");
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "abc"}}));
 }
 
 struct Selection {
@@ -69,7 +118,7 @@ TEST_P(CapturedSelection, IsTrimmedAndLogsItsLengths) {
   auto log = testing::log_messages(t);
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[1], "capture_selected_text: previous clipboard len=" + std::to_string(c.previous.size()));
-  EXPECT_EQ(log[3], "capture_selected_text: clipboard changed after 1 polls, len=" +
+  EXPECT_EQ(log[3], "capture_selected_text: clipboard changed after 0 ms, len=" +
                         std::to_string(c.selection.size()));
   EXPECT_EQ(log[4], "capture_selected_text: DONE result_len=" + std::to_string(c.result.size()));
   EXPECT_EQ(t.clipboard.read_text(), c.previous);
@@ -86,27 +135,32 @@ INSTANTIATE_TEST_SUITE_P(
         Selection{"MultiByteLengths", "\u00e9", "\u00fcber", "\u00fcber"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(SelectionCapture, NothingCopiedTimesOutAfterThePollWindow) {
-  TestApp t;
-  VirtualPace pace;
-  t.clipboard.put_from_elsewhere({{kText, "abc"}});
+TEST(SelectionCapture, NothingCopiedTimesOutAfterTheWaitWindow) {
+  for (bool changes_known : {true, false}) {
+    TestApp t;
+    VirtualPace pace;
+    t.clipboard.changes_known = changes_known;
+    t.clipboard.put_from_elsewhere({{kText, "abc"}});
 
-  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "");
+    EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "");
 
-  auto log = testing::log_messages(t);
-  ASSERT_EQ(log.size(), 5u);
-  const std::string sentinel = testing::sentinel_in(log[3]);
-  EXPECT_EQ(log[3], "capture_selected_text: TIMEOUT after 80 polls. Final='" + sentinel + "'");
-  EXPECT_TRUE(std::regex_match(sentinel, std::regex("__wdlm_[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}")))
-      << sentinel;
-  EXPECT_EQ(log[4], "capture_selected_text: DONE result_len=0");
-  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "abc"}}));
-  EXPECT_EQ(pace.elapsed(), 900ms) << "100 ms of settling and the 800 ms poll window";
+    auto log = testing::log_messages(t);
+    ASSERT_EQ(log.size(), 5u);
+    const std::string sentinel = testing::sentinel_in(log[3]);
+    EXPECT_EQ(log[3], "capture_selected_text: TIMEOUT after 800 ms. Final='" + sentinel + "'");
+    EXPECT_TRUE(std::regex_match(sentinel, std::regex("__wdlm_[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}")))
+        << sentinel;
+    EXPECT_EQ(log[4], "capture_selected_text: DONE result_len=0");
+    EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "abc"}}));
+    // Polling adds the sentinel's 100 ms of settling.
+    EXPECT_EQ(pace.elapsed(), changes_known ? 800ms : 900ms);
+  }
 }
 
 TEST(SelectionCapture, TimeoutPreviewIsCutBeforeAPartialCharacter) {
   TestApp t;
   VirtualPace pace;
+  t.clipboard.changes_known = false;
   // 39 ASCII bytes, then "é" on bytes 40-41, then more: 50 bytes in all.
   const std::string late_copy = std::string(39, 'x') + "\u00e9" + std::string(9, 'y');
   ASSERT_EQ(late_copy.size(), 50u);
@@ -119,7 +173,7 @@ TEST(SelectionCapture, TimeoutPreviewIsCutBeforeAPartialCharacter) {
 
   EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "");
   EXPECT_EQ(testing::log_messages(t)[3],
-            "capture_selected_text: TIMEOUT after 80 polls. Final='" + std::string(39, 'x') + "'");
+            "capture_selected_text: TIMEOUT after 800 ms. Final='" + std::string(39, 'x') + "'");
 }
 
 TEST(Utf8Prefix, CutsBackToTheLastWholeCharacter) {
@@ -191,7 +245,8 @@ TEST(SelectionCapture, UnwritableClipboardReturnsWhatItAlreadyHeld) {
   EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "abc");
   auto log = testing::log_messages(t);
   EXPECT_EQ(log[2], "capture_selected_text: sentinel written=false");
-  EXPECT_EQ(log[3], "capture_selected_text: clipboard changed after 1 polls, len=3");
+  // Without a sentinel there is no change to wait for: the flow polls as it always did.
+  EXPECT_EQ(log[3], "capture_selected_text: clipboard changed after 10 ms, len=3");
 }
 
 TEST(SelectionCapture, RestoresEveryFormatOfThePreviousClipboard) {
@@ -228,11 +283,11 @@ TEST(SelectionCapture, WaitsForTheUsersKeysBeforeCopying) {
   TestApp t;
   VirtualPace pace;
   FakeApplication editor(t, pace, "hello");
-  t.keyboard.keys_down_for_queries = 3;  // the hotkey is let go 30 ms after the settle waits
+  t.keyboard.keys_down_for_queries = 3;  // the hotkey is let go 30 ms after the sentinel
 
   EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello");
   EXPECT_EQ(t.keyboard.modifier_releases, 0);
-  EXPECT_THAT(pace.sleeps, ElementsAre(50ms, 50ms, 10ms, 10ms, 10ms, 10ms));
+  EXPECT_THAT(pace.sleeps, ElementsAre(10ms, 10ms, 10ms));
   EXPECT_EQ(testing::log_messages(t).size(), 5u) << "no extra line when the keys come up in time";
 }
 
@@ -248,7 +303,7 @@ TEST(SelectionCapture, KeysHeldPastTheLimitHaveTheirModifiersReleased) {
   auto log = testing::log_messages(t);
   ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[3], "send_copy_keystrokes: keys still held after 1000 ms, modifiers released");
-  EXPECT_EQ(pace.elapsed(), 100ms + 1000ms + 10ms);
+  EXPECT_EQ(pace.elapsed(), 1000ms);
 }
 
 TEST(SelectionCapture, TerminalsGetShiftAdded) {

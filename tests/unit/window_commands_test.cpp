@@ -71,6 +71,13 @@ TEST(WindowCommands, AnswerNullAlsoWithoutTheirWindow) {
   EXPECT_FALSE(t.windows.exists(kSettingsLabel));
 }
 
+TEST(WindowCommands, FloatingRenderedIsCountedForTheWaitingShow) {
+  TestApp t;
+  const std::uint64_t before = t.state.floating_renders().value();
+  EXPECT_EQ(t.call("floating_rendered"), nullptr);
+  EXPECT_EQ(t.state.floating_renders().value(), before + 1);
+}
+
 TEST(Accessibility, AlwaysGrantedAndNothingToOpen) {
   TestApp t;
   EXPECT_EQ(t.call("check_accessibility_permission"), json({{"granted", true}}));

@@ -10,6 +10,11 @@ void add_window_commands(CommandTable& table, AppContext& app) {
                if (app.windows.exists(kFloatingLabel)) app.windows.hide(kFloatingLabel);
                return nullptr;
              }});
+  // The floating page has rendered the text of "show-floating": the window may show now.
+  table.add({"floating_rendered", {}, [&app](const CommandArgs&) -> json {
+               app.state.floating_renders().add();
+               return nullptr;
+             }});
   table.add({"open_settings", {args::string_or_null("tab")}, [&app](const CommandArgs& a) -> json {
                open_settings_window(app, a.optional_string("tab"));
                return nullptr;

@@ -40,8 +40,9 @@ void show_floating_window(AppContext& app, const std::string& text, Pace& pace) 
   if (!app.windows.exists(kFloatingLabel)) app.windows.create_floating_window();
   if (!app.windows.exists(kFloatingLabel)) return;
   place_floating_window(app);
+  const std::uint64_t renders = app.state.floating_renders().value();
   app.windows.emit("show-floating", text);
-  pace.sleep(kShowAfterEventDelay);
+  pace.wait_past(app.state.floating_renders(), renders, kShowAfterEventDelay);
   app.windows.show(kFloatingLabel);
   app.windows.focus(kFloatingLabel);
 }

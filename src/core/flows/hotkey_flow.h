@@ -9,6 +9,8 @@
 
 namespace wordloom {
 
+// The window shows once the page reports the text rendered ("floating_rendered"), or after this
+// long when the page is slow to.
 inline constexpr std::chrono::milliseconds kShowAfterEventDelay{20};
 
 // Records the source window, captures the selection and presents the floating window.

@@ -6,6 +6,40 @@ namespace wordloom {
 
 namespace {
 
+enum class FocusReturn { back, elsewhere, source_closed, untold };
+
+std::string_view describe(FocusReturn outcome) {
+  switch (outcome) {
+    case FocusReturn::back:
+      return "the source window has the focus";
+    case FocusReturn::elsewhere:
+      return "another window has the focus";
+    case FocusReturn::source_closed:
+      return "the source window was closed";
+    case FocusReturn::untold:
+      break;
+  }
+  return "the focus cannot be watched";
+}
+
+// Waits, up to kFocusReturnLimit, for the window the text came from to have the focus again.
+FocusReturn wait_for_source_focus(AppContext& app, Pace& pace, std::uint64_t source) {
+  const EventCount* changes = source ? app.foreground.focus_changes() : nullptr;
+  if (!changes) {
+    pace.sleep(kFocusReturnLimit);
+    return FocusReturn::untold;
+  }
+  const auto deadline = pace.now() + kFocusReturnLimit;
+  for (;;) {
+    const std::uint64_t seen = changes->value();
+    const auto focused = app.foreground.query();
+    if (focused && focused->window.handle == source) return FocusReturn::back;
+    if (!app.foreground.window_exists(source)) return FocusReturn::source_closed;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - pace.now());
+    if (left.count() <= 0 || !pace.wait_past(*changes, seen, left)) return FocusReturn::elsewhere;
+  }
+}
+
 // Runs where blocking is fine; its outcome is not reported (a failed paste cannot be acted upon).
 // Returns the clipboard's read count just before the keys, where the platform counts reads.
 std::optional<std::uint64_t> paste_via_keystrokes(AppContext& app, Pace& pace) {
@@ -50,10 +84,20 @@ void give_clipboard_back(AppContext& app, Pace& pace, const ClipboardGiveBack& g
 void do_paste(AppContext& app, Pace& pace, const std::optional<ClipboardGiveBack>& give_back) {
   app.log.write("do_paste: START");
   if (app.windows.exists(kFloatingLabel)) app.windows.hide(kFloatingLabel);
-  pace.sleep(kHideSettleDelay);
-  app.log.write("do_paste: target='" + app.state.target_window().title + "'");
+  const TargetWindow source = app.state.target_window();
+  app.log.write("do_paste: target='" + source.title + "'");
   app.log.write("paste_via_keystrokes: waiting for focus transfer");
-  pace.sleep(kFocusTransferDelay);
+  const auto started = pace.now();
+  const FocusReturn focus = wait_for_source_focus(app, pace, source.handle);
+  app.log.write("paste_via_keystrokes: " + std::string(describe(focus)) + " after " +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pace.now() - started).count()) +
+                " ms");
+  if (focus == FocusReturn::source_closed) {
+    // Typing into whatever window took the focus would paste where the user never asked.
+    app.log.write("do_paste: nothing typed, the result stays on the clipboard");
+    app.log.write("do_paste: DONE");
+    return;
+  }
   const auto reads_before = paste_via_keystrokes(app, pace);
   if (give_back) give_clipboard_back(app, pace, *give_back, reads_before);
   app.log.write("do_paste: DONE");

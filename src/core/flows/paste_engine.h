@@ -1,7 +1,8 @@
 #pragma once
 // The last step of every paste command: the result is already on the clipboard. Hides the
 // floating window, waits for the focus to return to the window the text came from, and types
-// the paste chord into whichever window then has the focus. The clipboard keeps the pasted
+// the paste chord into whichever window then has the focus. When that window has been closed,
+// nothing is typed and the result stays on the clipboard. The clipboard keeps the pasted
 // content, unless the caller asks for the user's previous clipboard back.
 
 #include <chrono>
@@ -13,8 +14,9 @@
 
 namespace wordloom {
 
-inline constexpr std::chrono::milliseconds kHideSettleDelay{150};
-inline constexpr std::chrono::milliseconds kFocusTransferDelay{150};
+// How long the focus may take to come back to the source window after the floating window hides;
+// where the platform cannot tell when it comes back, the wait is this long.
+inline constexpr std::chrono::milliseconds kFocusReturnLimit{300};
 // How long the target may take to read the paste before the previous clipboard comes back; where
 // the platform cannot tell when it read, the wait is this long.
 inline constexpr std::chrono::milliseconds kPasteReadLimit{2000};

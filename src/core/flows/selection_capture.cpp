@@ -67,8 +67,13 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
   const bool written = clipboard.read_text().value_or("") == sentinel;
   log(app, std::string("sentinel written=") + (written ? "true" : "false"));
 
-  pace.sleep(kSentinelSettle);
-  pace.sleep(kSentinelSettle);
+  // A confirmed sentinel on a clipboard that reports changes needs no time to settle.
+  const EventCount* changes = written ? clipboard.changes_elsewhere() : nullptr;
+  if (!changes) {
+    pace.sleep(kSentinelSettle);
+    pace.sleep(kSentinelSettle);
+  }
+  const std::uint64_t changes_before_keys = changes ? changes->value() : 0;
 
   if (!send_copy_keystrokes(app, target, pace)) {
     log(app, "Ctrl+C FAILED, restoring clipboard");
@@ -76,31 +81,38 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
     return std::string(kInteractionFailed);
   }
 
-  const auto deadline = pace.now() + kCopyPollWindow;
-  int polls = 0;
-  std::string captured;
-  bool changed = false;
-  while (pace.now() < deadline) {
-    pace.sleep(kCopyPollInterval);
-    ++polls;
-    std::string text = clipboard.read_text().value_or("");
-    if (!text.empty() && text != sentinel) {
-      log(app,
-          "clipboard changed after " + std::to_string(polls) + " polls, len=" + std::to_string(text.size()));
-      captured = std::move(text);
-      changed = true;
-      break;
+  const auto keys_sent = pace.now();
+  const auto deadline = keys_sent + kCopyWaitWindow;
+  const auto waited = [&] {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pace.now() - keys_sent).count());
+  };
+  // The first text that is neither empty nor the sentinel is the copy; a clipboard manager that
+  // takes over the sentinel does not count.
+  std::optional<std::string> captured;
+  std::uint64_t seen = changes_before_keys;
+  while (!captured) {
+    if (changes) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - pace.now());
+      if (left.count() <= 0 || !pace.wait_past(*changes, seen, left)) break;
+      seen = changes->value();
+    } else {
+      if (pace.now() >= deadline) break;
+      pace.sleep(kCopyPollInterval);
     }
+    std::string text = clipboard.read_text().value_or("");
+    if (!text.empty() && text != sentinel) captured = std::move(text);
   }
-  if (!changed) {
+  if (captured) {
+    log(app, "clipboard changed after " + waited() + " ms, len=" + std::to_string(captured->size()));
+  } else {
     const std::string final_text = clipboard.read_text().value_or("");
-    log(app, "TIMEOUT after " + std::to_string(polls) + " polls. Final='" +
+    log(app, "TIMEOUT after " + waited() + " ms. Final='" +
                  std::string(utf8_prefix(final_text, kTimeoutPreviewBytes)) + "'");
   }
 
   previous.put_back(clipboard);
 
-  std::string result(trim_white_space(captured));
+  std::string result(trim_white_space(captured.value_or("")));
   log(app, "DONE result_len=" + std::to_string(result.size()));
   return result;
 }

@@ -2,6 +2,8 @@
 // Reads the selection of another application through the clipboard: a unique marker (the
 // sentinel) goes on the clipboard, the application is made to copy with a simulated Ctrl+C,
 // the first other text that appears is the selection, and the previous clipboard comes back.
+// Where the platform confirms the sentinel and reports clipboard changes, the flow waits for the
+// change itself; elsewhere it lets the sentinel settle and polls.
 
 #include <chrono>
 #include <string>
@@ -17,9 +19,11 @@ namespace wordloom {
 inline constexpr std::string_view kInteractionFailed = "__windows_interaction_failed__";
 inline constexpr std::string_view kSentinelPrefix = "__wdlm_";
 
+// Only where the clipboard cannot be watched:
 inline constexpr std::chrono::milliseconds kSentinelSettle{50};  // waited twice
 inline constexpr std::chrono::milliseconds kCopyPollInterval{10};
-inline constexpr std::chrono::milliseconds kCopyPollWindow{800};
+// How long the application may take to copy after the keys.
+inline constexpr std::chrono::milliseconds kCopyWaitWindow{800};
 inline constexpr std::size_t kTimeoutPreviewBytes = 40;
 
 // "__wdlm_" and the 32 hexadecimal digits of a random version-4 UUID.

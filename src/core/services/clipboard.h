@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "event_count.h"
+
 namespace wordloom {
 
 // Every format a clipboard owner offered, by MIME type / target name, for a faithful restore.
@@ -26,6 +28,10 @@ class Clipboard {
   virtual ClipboardSnapshot snapshot() = 0;
   // Offers the snapshot's formats again; an empty snapshot leaves the clipboard empty.
   virtual bool restore(const ClipboardSnapshot& snapshot) = 0;
+
+  // Counts every time another program takes the clipboard (a copy), where the platform is told;
+  // nullptr where it is not, and a flow must poll instead.
+  virtual const EventCount* changes_elsewhere() { return nullptr; }
 
   // How many times another program has read what this process offers (a paste reading the
   // result), or nothing where the platform cannot tell.

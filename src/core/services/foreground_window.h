@@ -1,8 +1,11 @@
 #pragma once
 // The window that has the keyboard focus in the desktop session.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "event_count.h"
 
 namespace wordloom {
 
@@ -10,6 +13,8 @@ struct TargetWindow {
   std::string title;  // at most 255 characters
   std::string pid;    // decimal text, "" when unknown
   std::string path;   // executable path, "" when unknown
+  // The platform's identity of the window (an X11 window, a Windows handle), 0 when unknown.
+  std::uint64_t handle = 0;
   bool operator==(const TargetWindow&) const = default;
 };
 
@@ -28,6 +33,12 @@ class ForegroundWindow {
   virtual ~ForegroundWindow() = default;
   // Nothing when no window has the focus or the session cannot be asked.
   virtual std::optional<ForegroundInfo> query() = 0;
+
+  // Counts every change of the focused window, where the platform is told; nullptr where it is
+  // not, and a flow waits a fixed time instead.
+  virtual const EventCount* focus_changes() { return nullptr; }
+  // False once the window `handle` has been closed; true while it exists or when unknown.
+  virtual bool window_exists(std::uint64_t /*handle*/) { return true; }
 };
 
 }  // namespace wordloom

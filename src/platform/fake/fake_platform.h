@@ -188,10 +188,14 @@ class Clipboard final : public wordloom::Clipboard {
     std::lock_guard lock(mutex);
     return reads > count;
   }
+  const EventCount* changes_elsewhere() override { return changes_known ? &changes : nullptr; }
   // Another program taking the clipboard (no write is recorded).
   void put_from_elsewhere(ClipboardSnapshot contents) {
-    std::lock_guard lock(mutex);
-    formats = std::move(contents);
+    {
+      std::lock_guard lock(mutex);
+      formats = std::move(contents);
+    }
+    changes.add();
   }
   ClipboardSnapshot contents() {
     std::lock_guard lock(mutex);
@@ -203,6 +207,8 @@ class Clipboard final : public wordloom::Clipboard {
   int restores = 0;
   bool writes_fail = false;           // the clipboard cannot be taken
   bool reads_known = true;            // false: a platform that cannot tell when a paste read it
+  bool changes_known = true;          // false: a platform that cannot tell when the clipboard changes
+  EventCount changes;                 // changes made by other programs
   std::uint64_t reads = 0;            // reads of the offered contents by other programs
   std::function<void()> before_read;  // e.g. another program copying at a given moment
 };
@@ -246,8 +252,37 @@ class Keyboard final : public wordloom::Keyboard {
 
 class ForegroundWindow final : public wordloom::ForegroundWindow {
  public:
-  std::optional<ForegroundInfo> query() override { return info; }
+  std::optional<ForegroundInfo> query() override {
+    std::lock_guard lock(mutex);
+    return info;
+  }
+  const EventCount* focus_changes() override { return changes_known ? &changes : nullptr; }
+  bool window_exists(std::uint64_t handle) override {
+    std::lock_guard lock(mutex);
+    return !closed.contains(handle);
+  }
+  // The focus moving to `window` (nothing: no window has it), as the platform reports it.
+  void move_focus(std::optional<ForegroundInfo> window) {
+    {
+      std::lock_guard lock(mutex);
+      info = std::move(window);
+    }
+    changes.add();
+  }
+  // The user closing a window; the focus goes nowhere.
+  void close(std::uint64_t handle) {
+    {
+      std::lock_guard lock(mutex);
+      closed.insert(handle);
+    }
+    move_focus(std::nullopt);
+  }
+
+  std::mutex mutex;
   std::optional<ForegroundInfo> info;
+  std::set<std::uint64_t> closed;
+  bool changes_known = false;  // true: a platform that reports focus changes
+  EventCount changes;
 };
 
 class Dialogs final : public wordloom::Dialogs {

@@ -37,6 +37,7 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
   ["exportSettings", (a) => a.exportSettings(), "export_settings", {}, true],
   ["importSettings", (a) => a.importSettings(), "import_settings", {}, true],
   ["hideFloating", (a) => a.hideFloating(), "hide_floating", {}, false],
+  ["floatingRendered", (a) => a.floatingRendered(), "floating_rendered", {}, false],
   ["copyToClipboard", (a) => a.copyToClipboard("x"), "copy_to_clipboard", { text: "x" }, false],
   ["pasteText", (a) => a.pasteText("x"), "paste_text", { text: "x" }, true],
   [

@@ -50,6 +50,8 @@ export interface ElectronAPI {
   exportSettings(): Promise<SettingsFileResult>;
   importSettings(): Promise<SettingsFileResult>;
   hideFloating(): void;
+  /** Tells the core the text of the last "show-floating" is rendered: the window may show. */
+  floatingRendered(): void;
   copyToClipboard(text: string): void;
   pasteText(text: string): Promise<PasteOutcome>;
   pasteHtml(html: string, text: string): Promise<PasteOutcome>;
@@ -152,6 +154,9 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     importSettings: () => call("import_settings"),
     hideFloating: () => {
       fire("hide_floating");
+    },
+    floatingRendered: () => {
+      fire("floating_rendered");
     },
     copyToClipboard: (text) => {
       fire("copy_to_clipboard", { text });

@@ -21,6 +21,7 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     exportSettings: vi.fn(() => Promise.resolve({ success: false, canceled: true })),
     importSettings: vi.fn(() => Promise.resolve({ success: false, canceled: true })),
     hideFloating: vi.fn(),
+    floatingRendered: vi.fn(),
     copyToClipboard: vi.fn(),
     pasteText: vi.fn(() => Promise.resolve({ success: true })),
     pasteHtml: vi.fn(() => Promise.resolve({ success: true })),

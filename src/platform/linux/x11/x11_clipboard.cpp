@@ -171,6 +171,8 @@ class X11Clipboard final : public Clipboard {
     return run<ClipboardSnapshot>([this] { return snapshot_now(); }).value_or(ClipboardSnapshot{});
   }
 
+  const EventCount* changes_elsewhere() override { return xfixes_event_base_ >= 0 ? &changes_elsewhere_ : nullptr; }
+
   std::optional<std::uint64_t> reads_served() override {
     std::lock_guard lock(reads_mutex_);
     return reads_;
@@ -294,6 +296,7 @@ class X11Clipboard final : public Clipboard {
           ++owner_generation_;
           cache_.clear();
           cache_gave_up_ = false;
+          if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).owner != window_) changes_elsewhere_.add();
         }
         break;
     }
@@ -706,6 +709,7 @@ class X11Clipboard final : public Clipboard {
   Time owned_since_ = CurrentTime;
   std::map<std::pair<Window, Atom>, OutgoingTransfer> transfers_;
   unsigned long owner_generation_ = 0;
+  EventCount changes_elsewhere_;  // another program took the clipboard (or its owner went away)
   Window cache_owner_ = None;
   unsigned long cache_generation_ = 0;
   std::map<Atom, std::optional<x11::Property>> cache_;

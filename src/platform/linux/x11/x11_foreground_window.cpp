@@ -3,12 +3,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "x11_connection.h"
 #include "x11_terminals.h"
@@ -35,15 +39,78 @@ std::string host_name() {
   return name;
 }
 
+// Counts the window manager's changes of the active window (_NET_ACTIVE_WINDOW on the root), on a
+// connection and thread of its own so that a wait never depends on someone asking.
+class ActiveWindowWatch {
+ public:
+  explicit ActiveWindowWatch(std::unique_ptr<x11::Connection> connection)
+      : connection_(std::move(connection)), display_(connection_->display()) {
+    active_window_ = connection_->atom("_NET_ACTIVE_WINDOW");
+    XSelectInput(display_, connection_->root(), PropertyChangeMask);
+    XFlush(display_);
+    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    thread_ = std::thread([this] { loop(); });
+  }
+  ~ActiveWindowWatch() {
+    stopping_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(wake_fd_, &one, sizeof one);
+    thread_.join();
+    close(wake_fd_);
+  }
+  ActiveWindowWatch(const ActiveWindowWatch&) = delete;
+  ActiveWindowWatch& operator=(const ActiveWindowWatch&) = delete;
+
+  const EventCount& changes() const { return changes_; }
+
+ private:
+  void loop() {
+    while (!stopping_) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == PropertyNotify && event.xproperty.atom == active_window_) changes_.add();
+      }
+      pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      ::poll(fds, 2, -1);
+    }
+  }
+
+  std::unique_ptr<x11::Connection> connection_;
+  Display* display_;
+  Atom active_window_;
+  int wake_fd_ = -1;
+  std::atomic<bool> stopping_{false};
+  EventCount changes_;
+  std::thread thread_;
+};
+
 class X11ForegroundWindow final : public ForegroundWindow {
  public:
-  explicit X11ForegroundWindow(std::unique_ptr<x11::Connection> connection)
-      : connection_(std::move(connection)), display_(connection_->display()) {
+  X11ForegroundWindow(std::unique_ptr<x11::Connection> connection, std::unique_ptr<ActiveWindowWatch> watch)
+      : connection_(std::move(connection)), display_(connection_->display()), watch_(std::move(watch)) {
     active_window_ = connection_->atom("_NET_ACTIVE_WINDOW");
     wm_name_ = connection_->atom("_NET_WM_NAME");
     wm_pid_ = connection_->atom("_NET_WM_PID");
     wm_state_ = connection_->atom("WM_STATE");
     utf8_string_ = connection_->atom("UTF8_STRING");
+  }
+
+  // Only a window manager that keeps _NET_ACTIVE_WINDOW tells when the focus moves.
+  const EventCount* focus_changes() override {
+    if (!watch_) return nullptr;
+    std::lock_guard lock(mutex_);
+    if (!x11::read_number(display_, connection_->root(), active_window_)) return nullptr;
+    return &watch_->changes();
+  }
+
+  bool window_exists(std::uint64_t handle) override {
+    if (handle == 0) return true;
+    std::lock_guard lock(mutex_);
+    XWindowAttributes attributes;
+    const bool found = XGetWindowAttributes(display_, static_cast<Window>(handle), &attributes) != 0;
+    connection_->sync_failed();  // a BadWindow is the answer, not a failure
+    return found;
   }
 
   std::optional<ForegroundInfo> query() override {
@@ -52,6 +119,7 @@ class X11ForegroundWindow final : public ForegroundWindow {
     if (window == None) return std::nullopt;
 
     ForegroundInfo info;
+    info.window.handle = window;
     info.window.title = first_characters(title(window), kTitleCharacters);
     if (auto pid = x11::read_number(display_, window, wm_pid_); pid && *pid > 0) {
       info.window.pid = std::to_string(static_cast<unsigned long>(*pid) & 0xFFFFFFFFul);
@@ -151,6 +219,7 @@ class X11ForegroundWindow final : public ForegroundWindow {
   std::mutex mutex_;
   std::unique_ptr<x11::Connection> connection_;
   Display* display_;
+  std::unique_ptr<ActiveWindowWatch> watch_;
   Atom active_window_, wm_name_, wm_pid_, wm_state_, utf8_string_;
 };
 
@@ -159,7 +228,10 @@ class X11ForegroundWindow final : public ForegroundWindow {
 std::unique_ptr<ForegroundWindow> open_x11_foreground_window() {
   auto connection = x11::Connection::open();
   if (!connection) return nullptr;
-  return std::make_unique<X11ForegroundWindow>(std::move(connection));
+  std::unique_ptr<ActiveWindowWatch> watch;
+  if (auto watch_connection = x11::Connection::open())
+    watch = std::make_unique<ActiveWindowWatch>(std::move(watch_connection));
+  return std::make_unique<X11ForegroundWindow>(std::move(connection), std::move(watch));
 }
 
 }  // namespace wordloom::x11

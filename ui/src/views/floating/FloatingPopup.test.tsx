@@ -37,6 +37,20 @@ describe("FloatingPopup: views and transitions", () => {
     expect(screen.queryByRole("button", { name: /Explain/ })).not.toBeInTheDocument();
   });
 
+  it("reports each show rendered once its text is in the document", async () => {
+    const seen: (string | null)[] = [];
+    const { show, root } = await renderPopup(
+      {},
+      { floatingRendered: vi.fn(() => void seen.push(root.textContent)) },
+    );
+    expect(seen).toEqual([]);
+    await show("first words");
+    await show("second words");
+    expect(seen).toHaveLength(2);
+    expect(seen[0]).toContain("first words");
+    expect(seen[1]).toContain("second words");
+  });
+
   it("explains a blocked selection and goes back to the empty panel", async () => {
     const { show, view, user, api } = await renderPopup();
     const reads = vi.mocked(api.getSettings).mock.calls.length;

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import { ActionGrid } from "../../components/ActionGrid";
 import { CommandPalette } from "../../components/CommandPalette";
@@ -73,6 +73,8 @@ export function FloatingPopup() {
   const [themeMode, setThemeMode] = useState<ThemeMode>("light");
   const [isPasteable, setIsPasteable] = useState(true);
   const [manualInput, setManualInput] = useState("");
+  // Counts the shows; the core shows the window once the page reports each one rendered.
+  const [shows, setShows] = useState(0);
   const [oneTimeOpen, setOneTimeOpen] = useState(false);
   const [oneTimePrompt, setOneTimePrompt] = useState("");
   // The box as it is when an answer arrives, not as it was when the run started.
@@ -103,6 +105,7 @@ export function FloatingPopup() {
 
     const stopListening = bridge().onShowFloating((payload) => {
       hideRootInstantly();
+      setShows((count) => count + 1);
       // A new show starts afresh: a call still out from the last one is cancelled unseen.
       aiCalls.drop();
       setAiRunning(false);
@@ -144,6 +147,11 @@ export function FloatingPopup() {
       aiCalls.drop();
     };
   }, [aiCalls]);
+
+  // Runs right after the show's text reached the document, before any paint.
+  useLayoutEffect(() => {
+    if (shows > 0) bridge().floatingRendered();
+  }, [shows]);
 
   // Hidden by the core (the window lost the focus, or the hotkey was pressed
   // again): a running call is stopped as the Stop button stops it.
