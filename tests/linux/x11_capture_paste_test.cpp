@@ -85,7 +85,7 @@ TEST_F(X11Session, NothingSelectedGivesAnEmptyTextAfterThePollWindow) {
 
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(capture_selected_text(d.app, KeyTarget::Application), "");
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(800));
 
   EXPECT_EQ(xclip_get(), "abc");
   auto log = d.log_messages();

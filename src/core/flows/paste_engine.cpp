@@ -35,7 +35,7 @@ FocusReturn wait_for_source_focus(AppContext& app, Pace& pace, std::uint64_t sou
     const auto focused = app.foreground.query();
     if (focused && focused->window.handle == source) return FocusReturn::back;
     if (!app.foreground.window_exists(source)) return FocusReturn::source_closed;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - pace.now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - pace.now());
     if (left.count() <= 0 || !pace.wait_past(*changes, seen, left)) return FocusReturn::elsewhere;
   }
 }

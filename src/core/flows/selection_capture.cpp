@@ -92,7 +92,7 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
   std::uint64_t seen = changes_before_keys;
   while (!captured) {
     if (changes) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - pace.now());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - pace.now());
       if (left.count() <= 0 || !pace.wait_past(*changes, seen, left)) break;
       seen = changes->value();
     } else {
