@@ -54,6 +54,18 @@ target_link_libraries(wordloom_linux PUBLIC wordloom_core wordloom_cli wordloom_
                                             PkgConfig::APPINDICATOR PkgConfig::X11LIBS)
 target_compile_options(wordloom_linux PRIVATE ${WORDLOOM_WARNINGS})
 
-add_executable(wordloom src/entry/command_line.cpp src/entry/posix_main.cpp)
-target_link_libraries(wordloom PRIVATE wordloom_cli wordloom_linux)
+# Two executables from the same entry: wordloom-desktop is the whole application (the command line
+# included); wordloom is the command line without the desktop's libraries, which spares `run`,
+# `invoke` and `--version` the dynamic loader's work on GTK, WebKitGTK and their ~190 libraries. It
+# becomes wordloom-desktop (execv, same process) when the desktop is asked for, so building it builds
+# the desktop too.
+add_executable(wordloom-desktop src/entry/command_line.cpp src/entry/posix_main.cpp)
+target_link_libraries(wordloom-desktop PRIVATE wordloom_cli wordloom_linux)
+target_compile_options(wordloom-desktop PRIVATE ${WORDLOOM_WARNINGS})
+
+add_executable(wordloom src/entry/command_line.cpp src/entry/posix_main.cpp
+                        src/platform/posix/desktop_launcher/desktop_launcher.cpp)
+target_link_libraries(wordloom PRIVATE wordloom_cli)
 target_compile_options(wordloom PRIVATE ${WORDLOOM_WARNINGS})
+target_compile_definitions(wordloom PRIVATE WORDLOOM_DESKTOP_NAME="$<TARGET_FILE_NAME:wordloom-desktop>")
+add_dependencies(wordloom wordloom-desktop)

@@ -2,9 +2,10 @@
 // screenshots of failed steps, and ending the application a WebDriver session left in the tray.
 
 import { execFileSync } from "node:child_process";
-import { readdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { it } from "node:test";
+import { appProcessesOfHome } from "./app_processes.mjs";
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -63,24 +64,19 @@ export function step(name, body, currentSession) {
  * running. Found by its executable and the run's private HOME, stopped, and waited for.
  */
 export async function stopAppOfHome(binary, home) {
-  const executable = realpathSync(binary);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
+  for (const pid of appProcessesOfHome(binary, home)) {
     try {
-      if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
-      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
-      if (!environment.includes(`HOME=${home}`)) continue;
-      process.kill(Number(entry), "SIGTERM");
+      process.kill(pid, "SIGTERM");
       await waitFor("the application to end", () => {
         try {
-          process.kill(Number(entry), 0);
+          process.kill(pid, 0);
           return false;
         } catch {
           return true;
         }
       });
     } catch {
-      // The process ended meanwhile, or is not ours to inspect.
+      // The process ended meanwhile.
     }
   }
 }

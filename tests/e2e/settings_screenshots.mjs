@@ -5,18 +5,11 @@
 //   WORDLOOM_BINARY=build/wordloom node tests/e2e/settings_screenshots.mjs <output folder>
 
 import { execFileSync, spawn } from "node:child_process";
-import {
-  mkdirSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  realpathSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { appProcessesOfHome } from "./app_processes.mjs";
 import { Key, Session } from "./webdriver.mjs";
 
 const binary = process.env.WORDLOOM_BINARY;
@@ -224,13 +217,9 @@ try {
   await session.quit();
   driver.kill();
   // The application stays in the tray after the session: stop the one started for this run.
-  const executable = realpathSync(binary);
-  for (const entry of readdirSync("/proc").filter((e) => /^\d+$/.test(e))) {
+  for (const pid of appProcessesOfHome(binary, home)) {
     try {
-      if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
-      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${home}`)) {
-        process.kill(Number(entry), "SIGTERM");
-      }
+      process.kill(pid, "SIGTERM");
     } catch {
       // ended meanwhile
     }

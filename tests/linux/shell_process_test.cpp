@@ -77,7 +77,7 @@ TEST(StartUp, OnlyTheTrayShowsAndOneProcessRuns) {
   EXPECT_FALSE(floating->viewable);
   EXPECT_TRUE(r.x.viewable_windows_of(r.app->pid()).empty());
   EXPECT_FALSE(r.x.window_of(r.app->pid(), kSettingsTitle)) << "the settings window is made on demand";
-  EXPECT_EQ(processes_of_executable(WORDLOOM_BINARY).size(), 1u);
+  EXPECT_EQ(processes_of_executable(WORDLOOM_DESKTOP_BINARY).size(), 1u);
 }
 
 TEST(SingleInstance, SecondLaunchShowsTheSettingsWindowAndExits) {
@@ -96,7 +96,7 @@ TEST(SingleInstance, SecondLaunchShowsTheSettingsWindowAndExits) {
     EXPECT_NEAR(settings->x + settings->width / 2, r.x.screen_width() / 2, 40) << "centred";
     EXPECT_NEAR(settings->y + settings->height / 2, r.x.screen_height() / 2, 40) << "centred";
     EXPECT_FALSE(settings->has_state("_NET_WM_STATE_SKIP_TASKBAR"));
-    EXPECT_EQ(processes_of_executable(WORDLOOM_BINARY).size(), 1u);
+    EXPECT_EQ(processes_of_executable(WORDLOOM_DESKTOP_BINARY).size(), 1u);
 
     // Closing it destroys it; Wordloom stays in the tray, and the next launch builds it anew.
     r.x.request_close(settings->id);

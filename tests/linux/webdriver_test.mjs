@@ -8,10 +8,11 @@
 // Runs inside scripts/with-test-session; speaks the WebDriver HTTP protocol directly.
 
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import assert from "node:assert/strict";
+import { appProcessesOfHome } from "../e2e/app_processes.mjs";
 import { freePort } from "../e2e/webdriver.mjs";
 
 const [binary, driverPath] = process.argv.slice(2);
@@ -89,21 +90,7 @@ async function check(name, body) {
 const home = mkdtempSync(join(tmpdir(), "wordloom-webdriver-"));
 
 // The application processes of this run: the binary, with this run's private HOME.
-function appsOfThisRun() {
-  const executable = realpathSync(binary);
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (realpathSync(`/proc/${entry}/exe`) !== executable) continue;
-      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
-      if (environment.includes(`HOME=${home}`)) found.push(Number(entry));
-    } catch {
-      // ended meanwhile, or not ours to read
-    }
-  }
-  return found;
-}
+const appsOfThisRun = () => appProcessesOfHome(binary, home);
 const env = {
   ...process.env,
   HOME: home,
