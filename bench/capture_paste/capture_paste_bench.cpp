@@ -6,7 +6,11 @@
 // wait for the copy (until the application's copy is read), rest (restore the previous clipboard,
 // trim).
 // Paste: `paste_text` called → the text is in the fixture's buffer, the fixture recorded as the
-// source window as the hotkey does.
+// source window as the hotkey does. Before each paste a stand-in floating window (an X window of
+// the benchmark's own) has the focus; the paste unmaps it and the window manager gives the focus
+// back to the editor, as it does when Wordloom's floating window hides.
+
+#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -17,8 +21,6 @@
 #include "flows/selection_capture.h"
 #include "host_system.h"
 #include "linux/x11/x11_services.h"
-
-extern "C" int XInitThreads(void);
 
 namespace {
 
@@ -195,9 +197,23 @@ int main(int argc, char** argv) {
 
   // The editor is the source window, as a hotkey press would have recorded it.
   if (auto source = foreground->query()) app.state.set_target_window(source->window);
+  Display* x = XOpenDisplay(nullptr);
+  const Window stand_in = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 360, 200, 0, 0, 0);
+  XStoreName(x, stand_in, "Floating stand-in");
+  windows.create_floating_window();
+  windows.on_hide = [&](std::string_view) {
+    XUnmapWindow(x, stand_in);
+    XFlush(x);
+  };
   std::vector<double> paste;
   for (int i = 0; i < runs; ++i) {
     const std::string marker = "pasted" + std::to_string(i);
+    XMapRaised(x, stand_in);
+    XSync(x, False);
+    bench::run(
+        "timeout 5 xdotool search --sync --all --onlyvisible --name '^Floating stand-in$' windowactivate "
+        "--sync "
+        ">/dev/null 2>&1");
     const auto started = Clock::now();
     table.run("paste_text", {{"text", marker}});
     if (!bench::wait_until([&] { return bench::read_file(out).find(marker) != std::string::npos; },
@@ -211,6 +227,8 @@ int main(int argc, char** argv) {
   std::printf("| %-44s | %11s |\n|---|---|\n", "step", "median");
   print_row("total", paste);
 
+  XDestroyWindow(x, stand_in);
+  XCloseDisplay(x);
   std::filesystem::remove_all(dir);
   return 0;
 }

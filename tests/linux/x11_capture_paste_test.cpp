@@ -90,8 +90,9 @@ TEST_F(X11Session, NothingSelectedGivesAnEmptyTextAfterThePollWindow) {
   EXPECT_EQ(xclip_get(), "abc");
   auto log = d.log_messages();
   ASSERT_EQ(log.size(), 5u);
-  EXPECT_THAT(log[3],
-              MatchesRegex("capture_selected_text: TIMEOUT after 8[0-9][0-9] ms. Final='__wdlm_[0-9a-f]{32}'"));
+  EXPECT_THAT(
+      log[3],
+      MatchesRegex("capture_selected_text: TIMEOUT after 8[0-9][0-9] ms. Final='__wdlm_[0-9a-f]{32}'"));
 }
 
 // Programs that copy late or never: the capture waits for the copy up to its window, and the
@@ -105,8 +106,10 @@ TEST_F(X11Session, ASlowCopyIsCaughtAndNoCopyEndsWithTheWindow) {
     std::string log_pattern;
   };
   const Case cases[] = {
-      {"Slow copier", 300, false, "hello", "capture_selected_text: clipboard changed after [3-7][0-9][0-9] ms, len=5"},
-      {"Deaf copier", 0, true, "", "capture_selected_text: TIMEOUT after 8[0-9][0-9] ms. Final='__wdlm_[0-9a-f]{32}'"},
+      {"Slow copier", 300, false, "hello",
+       "capture_selected_text: clipboard changed after [3-7][0-9][0-9] ms, len=5"},
+      {"Deaf copier", 0, true, "",
+       "capture_selected_text: TIMEOUT after 8[0-9][0-9] ms. Final='__wdlm_[0-9a-f]{32}'"},
   };
   for (const Case& c : cases) {
     clipboard_from_elsewhere("abc");
@@ -138,7 +141,8 @@ TEST_F(X11Session, AClipboardManagerTakingOverIsNotTakenForTheCopy) {
   EXPECT_EQ(capture_selected_text(d.app, KeyTarget::Application), "hello");
 
   EXPECT_TRUE(testing::eventually([] { return xclip_get() == "abc"; })) << xclip_get();
-  EXPECT_THAT(d.log_messages()[3], MatchesRegex("capture_selected_text: clipboard changed after [0-9]+ ms, len=5"));
+  EXPECT_THAT(d.log_messages()[3],
+              MatchesRegex("capture_selected_text: clipboard changed after [0-9]+ ms, len=5"));
 }
 
 TEST_F(X11Session, AnImageOnTheClipboardSurvivesACapture) {
@@ -221,7 +225,8 @@ TEST_F(X11Session, PasteWaitsForTheSourceAndTypesIntoNoOtherWindow) {
   focus_back.join();
 
   EXPECT_TRUE(testing::eventually([&] { return source->text() == "hello there"; })) << source->text();
-  EXPECT_THAT(focus_line(), MatchesRegex("paste_via_keystrokes: the source window has the focus after [0-9]+ ms"));
+  EXPECT_THAT(focus_line(),
+              MatchesRegex("paste_via_keystrokes: the source window has the focus after [0-9]+ ms"));
   EXPECT_EQ(other->keys(), "");
 
   // Now the source goes away before the next paste.
@@ -231,7 +236,8 @@ TEST_F(X11Session, PasteWaitsForTheSourceAndTypesIntoNoOtherWindow) {
   EXPECT_EQ(d.table.run("paste_text", {{"text", "again"}}).value, json({{"success", true}}));
 
   EXPECT_EQ(focus_line(), "paste_via_keystrokes: the source window was closed after 0 ms");
-  EXPECT_THAT(d.log_messages(), ::testing::Contains("do_paste: nothing typed, the result stays on the clipboard"));
+  EXPECT_THAT(d.log_messages(),
+              ::testing::Contains("do_paste: nothing typed, the result stays on the clipboard"));
   EXPECT_EQ(other->keys(), "") << "nothing typed into the window that has the focus";
   EXPECT_EQ(other->text(), "untouched");
   EXPECT_EQ(xclip_get(), "again");

@@ -144,7 +144,8 @@ class FixtureEditor {
     if (!options.select.empty()) args.insert(args.end(), {"--select", options.select});
     if (!options.window_class.empty()) args.insert(args.end(), {"--wm-class", options.window_class});
     if (options.terminal) args.push_back("--terminal");
-    if (options.copy_delay_ms > 0) args.insert(args.end(), {"--copy-delay", std::to_string(options.copy_delay_ms)});
+    if (options.copy_delay_ms > 0)
+      args.insert(args.end(), {"--copy-delay", std::to_string(options.copy_delay_ms)});
     if (options.never_copy) args.push_back("--never-copy");
     if (options.slow_focus_in_ms > 0)
       args.insert(args.end(), {"--slow-focus-in", std::to_string(options.slow_focus_in_ms)});
@@ -170,7 +171,8 @@ class FixtureEditor {
   void close() {
     process_.reset();
     eventually([&] {
-      return trimmed(shell("xdotool search --all --onlyvisible --name '^" + title_ + "$' 2>/dev/null")).empty();
+      return trimmed(shell("xdotool search --all --onlyvisible --name '^" + title_ + "$' 2>/dev/null"))
+          .empty();
     });
   }
 

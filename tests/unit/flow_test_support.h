@@ -39,7 +39,7 @@ class VirtualPace final : public Pace {
 
   std::vector<std::chrono::milliseconds> sleeps;
   std::vector<std::chrono::milliseconds> waits;  // how long each wait for an event lasted
-  std::function<void()> on_sleep;               // after every sleep and every virtual millisecond
+  std::function<void()> on_sleep;                // after every sleep and every virtual millisecond
 
  private:
   Clock::time_point start_{std::chrono::hours(1)};

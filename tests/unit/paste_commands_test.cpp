@@ -34,11 +34,13 @@ TEST(DoPaste, HidesWaitsAndTypesCtrlV) {
 
   EXPECT_TRUE(hidden_before_keys);
   EXPECT_EQ(t.keyboard.events, paste_keys());
-  EXPECT_THAT(pace.sleeps, ElementsAre(kFocusReturnLimit)) << "the platform cannot tell when the focus is back";
-  EXPECT_THAT(testing::log_messages(t),
-              ElementsAre("do_paste: START", "do_paste: target='Notes - Editor'",
-                          "paste_via_keystrokes: waiting for focus transfer",
-                          "paste_via_keystrokes: the focus cannot be watched after 300 ms", "do_paste: DONE"));
+  EXPECT_THAT(pace.sleeps, ElementsAre(kFocusReturnLimit))
+      << "the platform cannot tell when the focus is back";
+  EXPECT_THAT(
+      testing::log_messages(t),
+      ElementsAre("do_paste: START", "do_paste: target='Notes - Editor'",
+                  "paste_via_keystrokes: waiting for focus transfer",
+                  "paste_via_keystrokes: the focus cannot be watched after 300 ms", "do_paste: DONE"));
 }
 
 // Where the platform reports focus changes, Ctrl+V goes out the moment the source window has the

@@ -118,8 +118,8 @@ TEST_P(CapturedSelection, IsTrimmedAndLogsItsLengths) {
   auto log = testing::log_messages(t);
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[1], "capture_selected_text: previous clipboard len=" + std::to_string(c.previous.size()));
-  EXPECT_EQ(log[3], "capture_selected_text: clipboard changed after 0 ms, len=" +
-                        std::to_string(c.selection.size()));
+  EXPECT_EQ(log[3],
+            "capture_selected_text: clipboard changed after 0 ms, len=" + std::to_string(c.selection.size()));
   EXPECT_EQ(log[4], "capture_selected_text: DONE result_len=" + std::to_string(c.result.size()));
   EXPECT_EQ(t.clipboard.read_text(), c.previous);
 }

@@ -89,9 +89,10 @@ void do_paste(AppContext& app, Pace& pace, const std::optional<ClipboardGiveBack
   app.log.write("paste_via_keystrokes: waiting for focus transfer");
   const auto started = pace.now();
   const FocusReturn focus = wait_for_source_focus(app, pace, source.handle);
-  app.log.write("paste_via_keystrokes: " + std::string(describe(focus)) + " after " +
-                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pace.now() - started).count()) +
-                " ms");
+  app.log.write(
+      "paste_via_keystrokes: " + std::string(describe(focus)) + " after " +
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pace.now() - started).count()) +
+      " ms");
   if (focus == FocusReturn::source_closed) {
     // Typing into whatever window took the focus would paste where the user never asked.
     app.log.write("do_paste: nothing typed, the result stays on the clipboard");

@@ -84,7 +84,8 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
   const auto keys_sent = pace.now();
   const auto deadline = keys_sent + kCopyWaitWindow;
   const auto waited = [&] {
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pace.now() - keys_sent).count());
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::milliseconds>(pace.now() - keys_sent).count());
   };
   // The first text that is neither empty nor the sentinel is the copy; a clipboard manager that
   // takes over the sentinel does not count.

@@ -80,6 +80,7 @@ class Windows final : public WindowShell {
   }
   void hide(std::string_view label) override {
     record("hide", label, [](Window& w) { w.visible = false; });
+    if (on_hide) on_hide(label);
   }
   void focus(std::string_view label) override {
     record("focus", label, [](Window&) {});
@@ -116,6 +117,7 @@ class Windows final : public WindowShell {
   std::optional<Rect> monitor;
   std::optional<Size> size;
   bool fail_floating_creation = false;
+  std::function<void(std::string_view label)> on_hide;  // e.g. a real window hidden with the fake one
 
  private:
   Window* find(std::string_view label) {

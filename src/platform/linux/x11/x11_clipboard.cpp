@@ -171,7 +171,9 @@ class X11Clipboard final : public Clipboard {
     return run<ClipboardSnapshot>([this] { return snapshot_now(); }).value_or(ClipboardSnapshot{});
   }
 
-  const EventCount* changes_elsewhere() override { return xfixes_event_base_ >= 0 ? &changes_elsewhere_ : nullptr; }
+  const EventCount* changes_elsewhere() override {
+    return xfixes_event_base_ >= 0 ? &changes_elsewhere_ : nullptr;
+  }
 
   std::optional<std::uint64_t> reads_served() override {
     std::lock_guard lock(reads_mutex_);
@@ -296,7 +298,8 @@ class X11Clipboard final : public Clipboard {
           ++owner_generation_;
           cache_.clear();
           cache_gave_up_ = false;
-          if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).owner != window_) changes_elsewhere_.add();
+          if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).owner != window_)
+            changes_elsewhere_.add();
         }
         break;
     }
