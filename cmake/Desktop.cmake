@@ -69,3 +69,5 @@ target_link_libraries(wordloom PRIVATE wordloom_cli)
 target_compile_options(wordloom PRIVATE ${WORDLOOM_WARNINGS})
 target_compile_definitions(wordloom PRIVATE WORDLOOM_DESKTOP_NAME="$<TARGET_FILE_NAME:wordloom-desktop>")
 add_dependencies(wordloom wordloom-desktop)
+
+include(cmake/LinuxInstall.cmake)
