@@ -31,6 +31,8 @@ void print_help(std::ostream& out) {
          "  wordloom run --list                     list the actions\n"
          "  wordloom invoke COMMAND [JSON-ARGS]     run one command and print its JSON answer\n"
          "  wordloom invoke COMMAND -               the same, the JSON arguments read from standard input\n"
+         "  wordloom trigger                        ask the running Wordloom to capture the selection and\n"
+         "                                          show its window, as the hotkey does\n"
          "  wordloom --version                      print the version\n"
          "  wordloom --help                         print this help\n"
          "\n"
@@ -88,6 +90,13 @@ int wordloom::run_command_line(int argc, char** argv) {
         return wordloom::run_invoke(argv[2], std::cin, std::cout, std::cerr);
       }
       return wordloom::run_invoke(argv[2], argc == 4 ? argv[3] : "", std::cout, std::cerr);
+    }
+    if (first == "trigger") {
+      if (argc != 2) {
+        print_help(std::cerr);
+        return kUsageError;
+      }
+      return wordloom::trigger_running_copy(std::cerr);
     }
     if (first == "run") {
       stop_on_interrupt();

@@ -4,6 +4,12 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -103,6 +109,44 @@ TEST(SingleInstance, SecondLaunchShowsTheSettingsWindowAndExits) {
     EXPECT_TRUE(wait_until([&] { return !r.x.window_of(r.app->pid(), kSettingsTitle); }, 5s));
     EXPECT_TRUE(r.app->running());
   }
+}
+
+// `wordloom trigger` does what the hotkey does in the running copy: the selection of the focused
+// editor is captured and the floating window shows. Without a running copy it says so.
+TEST(Trigger, AsksTheRunningCopyToCaptureAndShow) {
+  TestHome lonely;
+  AppProcess nobody(lonely, {"trigger"});
+  EXPECT_EQ(nobody.wait_exit(10s), 1);
+  EXPECT_NE(nobody.output().find("Wordloom is not running"), std::string::npos) << nobody.output();
+
+  RunningApp r;
+  ASSERT_TRUE(r.tray);
+  const auto editor_out = r.home.root() / "editor.txt";
+  std::vector<std::string> args{std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_fixture_editor",
+                                "--title",
+                                "Trigger source",
+                                "--text",
+                                "hello world",
+                                "--select",
+                                "6:11",
+                                "--out",
+                                editor_out.string()};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t editor = -1;
+  ASSERT_EQ(posix_spawn(&editor, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(editor_out.string() + ".ready"); }, 10s));
+  std::system(
+      "timeout 5 xdotool search --sync --all --onlyvisible --name '^Trigger source$' windowactivate --sync");
+
+  AppProcess trigger(r.home, {"trigger"});
+  EXPECT_EQ(trigger.wait_exit(10s), 0) << trigger.output();
+  EXPECT_TRUE(wait_until([&] { return r.floating_shown(); }, 10s)) << r.debug_log();
+  EXPECT_NE(r.debug_log().find("trigger_process_selected_text: capture done, text_len=5"), std::string::npos)
+      << r.debug_log();
+  kill(editor, SIGTERM);
+  waitpid(editor, nullptr, 0);
 }
 
 TEST(Tray, MenuItemsDoWhatTheySay) {

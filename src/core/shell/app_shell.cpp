@@ -87,6 +87,11 @@ void AppShell::on_second_launch() {
   open_settings_window(core_.app);
 }
 
+void AppShell::on_trigger_request() {
+  core_.app.log.write("trigger requested by another program");
+  on_hotkey_pressed(core_.app);
+}
+
 void AppShell::on_floating_focus_lost() {
   wordloom::on_floating_focus_lost(core_.app);
 }

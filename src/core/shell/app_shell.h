@@ -32,6 +32,9 @@ class AppShell {
   void on_tray_action(TrayAction action);
   // The executable was started again while this copy runs.
   void on_second_launch();
+  // Another program asked for what the hotkey does (`wordloom trigger`, bound to a key by the
+  // desktop where the hotkey cannot be grabbed).
+  void on_trigger_request();
   // The floating window lost the keyboard focus to another program.
   void on_floating_focus_lost();
   // A page of the window `label` started listening for `event`. True exactly once: when the

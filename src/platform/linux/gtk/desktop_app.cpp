@@ -91,6 +91,18 @@ void set_default_window_icon() {
   g_object_unref(icon);
 }
 
+// "trigger", exported on the session bus with the application's other actions: `wordloom
+// trigger` (bound to a key by the desktop) asks for what the hotkey does.
+void add_trigger_action(GApplication* application) {
+  GSimpleAction* trigger = g_simple_action_new("trigger", nullptr);
+  g_signal_connect(trigger, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer) {
+                     if (running) running->shell.on_trigger_request();
+                   }),
+                   nullptr);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(trigger));
+  g_object_unref(trigger);
+}
+
 void start_up(GApplication* application, gpointer data) {
   const Options options = *static_cast<Options*>(data);
   mark_main_thread();
@@ -133,6 +145,7 @@ void start_up(GApplication* application, gpointer data) {
     fatal(e.what());
   }
   if (std::string error; !d.shell.start(&error)) fatal(error);
+  add_trigger_action(application);
   std::printf("%s\n", d.shell.start_message().c_str());
   std::fflush(stdout);
   if (!options.automation && !tray_host_found())
