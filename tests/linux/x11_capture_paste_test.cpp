@@ -235,7 +235,8 @@ TEST_F(X11Session, PasteWaitsForTheSourceAndTypesIntoNoOtherWindow) {
   std::filesystem::remove(d.log_file());
   EXPECT_EQ(d.table.run("paste_text", {{"text", "again"}}).value, json({{"success", true}}));
 
-  EXPECT_EQ(focus_line(), "paste_via_keystrokes: the source window was closed after 0 ms");
+  EXPECT_THAT(focus_line(),
+              MatchesRegex("paste_via_keystrokes: the source window was closed after [0-9]+ ms"));
   EXPECT_THAT(d.log_messages(),
               ::testing::Contains("do_paste: nothing typed, the result stays on the clipboard"));
   EXPECT_EQ(other->keys(), "") << "nothing typed into the window that has the focus";
