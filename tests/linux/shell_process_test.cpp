@@ -86,6 +86,24 @@ TEST(StartUp, OnlyTheTrayShowsAndOneProcessRuns) {
   EXPECT_EQ(processes_of_executable(WORDLOOM_DESKTOP_BINARY).size(), 1u);
 }
 
+// In a Wayland session the grab sees keys only over X11 windows: the start says how to bind the
+// trigger command instead, and the log names the session.
+TEST(StartUp, AWaylandSessionIsToldHowToReachWordloomFromEveryApplication) {
+  for (const char* session : {"wayland", "x11"}) {
+    setenv("XDG_SESSION_TYPE", session, 1);
+    RunningApp r;
+    unsetenv("XDG_SESSION_TYPE");
+    ASSERT_TRUE(r.tray);
+    const bool told = r.app->output().find(
+                          "bind a keyboard shortcut of your desktop to the command: "
+                          "wordloom trigger") != std::string::npos;
+    EXPECT_EQ(told, std::string(session) == "wayland") << r.app->output();
+    EXPECT_NE(r.debug_log().find(std::string("session: ") + (told ? "Wayland (through XWayland)" : "X11")),
+              std::string::npos)
+        << r.debug_log();
+  }
+}
+
 TEST(SingleInstance, SecondLaunchShowsTheSettingsWindowAndExits) {
   RunningApp r;
   ASSERT_TRUE(r.tray);

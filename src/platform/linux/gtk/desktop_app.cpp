@@ -35,7 +35,21 @@ constexpr const char* kTrayIconName = "wordloom-tray";
 
 struct Options {
   bool automation = false;
+  bool wayland_session = false;  // as the session tells it, before Wordloom turns to XWayland
 };
+
+// Said at start in a Wayland session, where the X11 key grab sees keys only while an X11 window
+// has the focus.
+constexpr const char* kWaylandNotice =
+    "This is a Wayland session: Wordloom runs through XWayland, and its hotkey works only while an X11 "
+    "window has the focus. For every application, bind a keyboard shortcut of your desktop to the "
+    "command: wordloom trigger";
+
+bool is_wayland_session() {
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return (type && std::strcmp(type, "wayland") == 0) || (display && *display);
+}
 
 // Everything the running copy owns. Built in the primary instance only, in start-up order.
 struct Desktop {
@@ -147,6 +161,9 @@ void start_up(GApplication* application, gpointer data) {
   if (std::string error; !d.shell.start(&error)) fatal(error);
   add_trigger_action(application);
   std::printf("%s\n", d.shell.start_message().c_str());
+  d.core.app.log.write(std::string("session: ") +
+                       (options.wayland_session ? "Wayland (through XWayland)" : "X11"));
+  if (options.wayland_session) std::printf("%s\n", kWaylandNotice);
   std::fflush(stdout);
   if (!options.automation && !tray_host_found())
     show_desktop_notification(shell::AppShell::kNoTrayTitle, d.shell.no_tray_notice());
@@ -182,6 +199,7 @@ int run_desktop(int argc, char** argv) {
   // Threads call Xlib (clipboard, keyboard): this must be the first Xlib call of the process.
   XInitThreads();
   // Wordloom speaks X11; in a Wayland session XWayland serves it.
+  const bool wayland_session = is_wayland_session();
   setenv("GDK_BACKEND", "x11", 1);
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
@@ -190,6 +208,7 @@ int run_desktop(int argc, char** argv) {
   }
 
   static Options options = parse_options(argc, argv);
+  options.wayland_session = wayland_session;
   g_set_prgname("wordloom");
   g_set_application_name(build::kProductName);
 
