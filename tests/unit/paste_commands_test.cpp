@@ -52,6 +52,7 @@ TEST(DoPaste, TypesWhenTheFocusIsBackAndNothingIntoAClosedSourcesSuccessor) {
   enum class Then { nothing, focus_source, focus_other, close_source };
   struct Case {
     const char* name;
+    bool changes_known;
     ForegroundInfo focused_at_start;
     bool closed_at_start;
     Then then;  // at 40 ms
@@ -60,21 +61,27 @@ TEST(DoPaste, TypesWhenTheFocusIsBackAndNothingIntoAClosedSourcesSuccessor) {
     const char* line;
   };
   const Case cases[] = {
-      {"already back", source, false, Then::nothing, true, 0ms, "the source window has the focus after 0 ms"},
-      {"back after 40 ms", floating, false, Then::focus_source, true, 40ms,
+      {"already back", true, source, false, Then::nothing, true, 0ms,
+       "the source window has the focus after 0 ms"},
+      {"back after 40 ms", true, floating, false, Then::focus_source, true, 40ms,
        "the source window has the focus after 40 ms"},
-      {"another window keeps it", floating, false, Then::focus_other, true, kFocusReturnLimit,
+      {"another window keeps it", true, floating, false, Then::focus_other, true, kFocusReturnLimit,
        "another window has the focus after 300 ms"},
-      {"closed before the paste", other, true, Then::nothing, false, 0ms,
+      {"closed before the paste", true, other, true, Then::nothing, false, 0ms,
        "the source window was closed after 0 ms"},
-      {"closed while waiting", floating, false, Then::close_source, false, 40ms,
+      {"closed while waiting", true, floating, false, Then::close_source, false, 40ms,
        "the source window was closed after 40 ms"},
+      // Where focus changes are not reported, a closed source is still noticed after the fixed wait.
+      {"unwatched, closed", false, other, true, Then::nothing, false, kFocusReturnLimit,
+       "the source window was closed after 300 ms"},
+      {"unwatched, open", false, floating, false, Then::nothing, true, kFocusReturnLimit,
+       "the focus cannot be watched after 300 ms"},
   };
   for (const Case& c : cases) {
     TestApp t;
     VirtualPace pace;
     t.state.set_target_window(source.window);
-    t.foreground.changes_known = true;
+    t.foreground.changes_known = c.changes_known;
     t.foreground.info = c.focused_at_start;
     if (c.closed_at_start) t.foreground.closed.insert(7);
     pace.on_sleep = [&] {

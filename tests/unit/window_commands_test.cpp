@@ -78,6 +78,31 @@ TEST(WindowCommands, FloatingRenderedIsCountedForTheWaitingShow) {
   EXPECT_EQ(t.state.floating_renders().value(), before + 1);
 }
 
+// The switch reads the desktop's record each time and changes it at once; a record that cannot
+// be changed is a refusal the window shows, and a system without one says so.
+TEST(StartAtLogin, ReadsAndChangesTheDesktopsRecord) {
+  TestApp t;
+  EXPECT_EQ(t.call("get_start_at_login"), json({{"available", true}, {"enabled", false}}));
+  EXPECT_EQ(t.call("set_start_at_login", {{"enabled", true}}),
+            json({{"available", true}, {"enabled", true}}));
+  t.platform.login.record = false;  // removed behind Wordloom's back (the desktop's own settings)
+  EXPECT_EQ(t.call("get_start_at_login"), json({{"available", true}, {"enabled", false}}));
+
+  t.platform.login.refuse_writes = true;
+  EXPECT_EQ(t.call("set_start_at_login", {{"enabled", true}}),
+            json({{"available", true},
+                  {"enabled", false},
+                  {"error", "Wordloom could not be set to start at login."}}));
+
+  t.platform.login.record.reset();
+  EXPECT_EQ(t.call("get_start_at_login"), json({{"available", false}, {"enabled", false}}));
+  EXPECT_EQ(t.call("set_start_at_login", {{"enabled", true}}),
+            json({{"available", false},
+                  {"enabled", false},
+                  {"error", "This system cannot start Wordloom at login."}}));
+  EXPECT_FALSE(t.table.run("set_start_at_login", {{"enabled", "yes"}}).ok);
+}
+
 TEST(Accessibility, AlwaysGrantedAndNothingToOpen) {
   TestApp t;
   EXPECT_EQ(t.call("check_accessibility_permission"), json({{"granted", true}}));

@@ -24,7 +24,7 @@ void add_warning_commands(CommandTable& table, AppContext& app);
 // Selection capture and paste-back; `pace` times their waits (tests pass a virtual clock).
 void add_capture_commands(CommandTable& table, AppContext& app, Pace& pace = Pace::real());
 void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace = Pace::real());
-// `pace` times the wait before a tab request reaches a just-opened settings page.
 void add_window_commands(CommandTable& table, AppContext& app);
+void add_login_start_commands(CommandTable& table, AppContext& app);
 
 }  // namespace wordloom

@@ -27,7 +27,7 @@ FocusReturn wait_for_source_focus(AppContext& app, Pace& pace, std::uint64_t sou
   const EventCount* changes = source ? app.foreground.focus_changes() : nullptr;
   if (!changes) {
     pace.sleep(kFocusReturnLimit);
-    return FocusReturn::untold;
+    return source && !app.foreground.window_exists(source) ? FocusReturn::source_closed : FocusReturn::untold;
   }
   const auto deadline = pace.now() + kFocusReturnLimit;
   for (;;) {

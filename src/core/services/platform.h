@@ -12,6 +12,7 @@
 #include "services/file_io.h"
 #include "services/foreground_window.h"
 #include "services/keyboard.h"
+#include "services/login_start.h"
 #include "services/opener.h"
 #include "services/paths.h"
 #include "services/secret_store.h"
@@ -44,6 +45,11 @@ class Platform {
   virtual bool accessibility_granted() { return true; }
   // Opens the system page where the user grants that access; nothing where none is needed.
   virtual void open_accessibility_settings() {}
+  // Starting Wordloom at login; a system without it keeps the default.
+  virtual LoginStart& login_start() {
+    static NoLoginStart none;
+    return none;
+  }
 };
 
 }  // namespace wordloom

@@ -368,6 +368,24 @@ class SecretStore final : public wordloom::SecretStore {
   std::map<std::string, std::string> secrets;
 };
 
+// The desktop's record of programs started at login, in memory.
+class LoginStart final : public wordloom::LoginStart {
+ public:
+  std::optional<bool> enabled() override {
+    std::lock_guard lock(mutex);
+    return record;
+  }
+  bool set_enabled(bool on) override {
+    std::lock_guard lock(mutex);
+    if (refuse_writes || !record) return false;
+    record = on;
+    return true;
+  }
+  std::mutex mutex;
+  std::optional<bool> record = false;  // nothing: a system without such a record
+  bool refuse_writes = false;
+};
+
 // The services a test platform is made of: usually the doubles above, sometimes a real service
 // (the X11 clipboard, the real HTTP client) put in place of one.
 struct PlatformParts {
@@ -403,10 +421,12 @@ class Platform final : public wordloom::Platform {
   std::string_view update_download_key() const override { return download_key; }
   bool accessibility_granted() override { return accessibility; }
   void open_accessibility_settings() override { ++accessibility_settings_opened; }
+  wordloom::LoginStart& login_start() override { return login; }
 
   std::string download_key = "linux_x64";
   bool accessibility = true;
   int accessibility_settings_opened = 0;
+  fake::LoginStart login;
 
  private:
   PlatformParts parts_;

@@ -14,6 +14,7 @@
 #include "gtk/web_shell.h"
 #include "host_system.h"
 #include "posix/posix_files.h"
+#include "posix/xdg_autostart.h"
 #include "posix/xdg_paths.h"
 #include "services/platform.h"
 
@@ -41,6 +42,7 @@ class LinuxPlatform final : public Platform {
   Opener& opener() override { return opener_; }
   SecretStore& secrets() override { return *secrets_; }
   std::string_view update_download_key() const override { return "linux_x64"; }
+  LoginStart& login_start() override { return login_start_; }
 
   // The GTK parts the desktop application wires up.
   gtk::PageBridge& bridge() { return bridge_; }
@@ -49,6 +51,7 @@ class LinuxPlatform final : public Platform {
 
  private:
   posix::XdgPaths paths_;
+  posix::XdgAutostart login_start_;
   posix::PosixFiles files_;
   std::shared_ptr<HttpClient> http_;
   std::unique_ptr<SecretStore> secrets_ = make_secret_store();

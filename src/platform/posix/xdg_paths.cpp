@@ -18,8 +18,12 @@ std::optional<fs::path> base_dir(const char* variable, const char* home_fallback
 
 }  // namespace
 
+std::optional<fs::path> xdg_config_home() {
+  return base_dir("XDG_CONFIG_HOME", ".config");
+}
+
 std::optional<fs::path> XdgPaths::config_dir() {
-  auto base = base_dir("XDG_CONFIG_HOME", ".config");
+  auto base = xdg_config_home();
   if (!base) return std::nullopt;
   return *base / app_id_;
 }

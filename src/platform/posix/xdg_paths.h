@@ -9,6 +9,9 @@
 
 namespace wordloom::posix {
 
+// $XDG_CONFIG_HOME, else ~/.config; nothing when neither is an absolute path.
+std::optional<std::filesystem::path> xdg_config_home();
+
 class XdgPaths final : public Paths {
  public:
   explicit XdgPaths(std::string app_id) : app_id_(std::move(app_id)) {}
