@@ -170,6 +170,33 @@ TEST_F(Win32Clipboard, AClipboardAnotherProgramKeepsOpenFailsWithoutHanging) {
   EXPECT_EQ(clipboard.read_text(), "after");
 }
 
+// The count a capture waits on: every change another program makes, none of Wordloom's own.
+TEST_F(Win32Clipboard, CountsTheChangesOfOtherProgramsNotItsOwn) {
+  const EventCount* changes = clipboard.changes_elsewhere();
+  ASSERT_NE(changes, nullptr);
+  const auto other_program_copies = [&](const std::string& text) {
+    const std::uint64_t before = changes->value();
+    EXPECT_TRUE(put_on_clipboard({{CF_UNICODETEXT, unicode_text_bytes(text)}}));
+    EXPECT_TRUE(changes->wait_past(before, std::chrono::seconds(10))) << "no change counted for " << text;
+  };
+
+  other_program_copies("first copy");
+  other_program_copies("second copy");
+  const std::uint64_t counted = changes->value();
+
+  ASSERT_TRUE(clipboard.write_text("own text"));
+  ASSERT_TRUE(clipboard.write_html("<b>own</b>", "own"));
+  const ClipboardSnapshot snapshot = clipboard.snapshot();
+  ASSERT_TRUE(clipboard.restore(snapshot));
+  ASSERT_TRUE(clipboard.restore({}));
+  // A read runs on the clipboard's thread after the notices of the writes before it.
+  clipboard.read_text();
+  EXPECT_EQ(changes->value(), counted) << "Wordloom's own writes are not counted";
+
+  other_program_copies("third copy");
+  EXPECT_EQ(changes->value(), counted + 1);
+}
+
 TEST_F(Win32Clipboard, ContentsStayAfterWordloomsClipboardIsGone) {
   {
     windows::Win32Clipboard short_lived;

@@ -1,7 +1,8 @@
 // The clipboard owner thread and the formats Wordloom reads and offers. The thread's message-only
 // window opens the clipboard for every call and owns what Wordloom puts there; data is placed
 // at once (no delayed rendering), so it outlives the window and the thread: at the end there is
-// nothing to hand over. Reads take in at most kClipboardSnapshotLimit bytes in all.
+// nothing to hand over. Reads take in at most kClipboardSnapshotLimit bytes in all. The window is
+// a clipboard format listener that counts the changes made by anyone but itself.
 
 #include "windows/win32_clipboard.h"
 
@@ -14,11 +15,13 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "win32/wide_text.h"
+#include "windows/ui_thread.h"
 
 namespace wordloom::windows {
 
@@ -39,7 +42,7 @@ constexpr milliseconds kJobLimit{10000};
 // Posted to the owner window: jobs are waiting, or the thread is to end.
 constexpr UINT kRunJobs = WM_APP + 1;
 constexpr UINT kStop = WM_APP + 2;
-constexpr wchar_t kOwnerClass[] = L"WordloomClipboardOwner";
+constexpr wchar_t kOwnerClass[] = L"Wordloom.ClipboardOwner";
 
 constexpr wchar_t kHtmlFormatName[] = L"HTML Format";
 
@@ -302,18 +305,6 @@ bool restore_now(HWND owner, const ClipboardSnapshot& snapshot) {
   return place(owner, formats);
 }
 
-const wchar_t* owner_window_class() {
-  static const bool registered = [] {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DefWindowProcW;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = kOwnerClass;
-    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered ? kOwnerClass : nullptr;
-}
-
 }  // namespace
 
 // The thread that owns the clipboard window and runs the calls of other threads as jobs.
@@ -333,6 +324,9 @@ class Win32Clipboard::OwnerThread {
 
   OwnerThread(const OwnerThread&) = delete;
   OwnerThread& operator=(const OwnerThread&) = delete;
+
+  // Counts the changes other programs make, while the window is a clipboard format listener.
+  const EventCount* changes_elsewhere() const { return listening_ ? &changes_elsewhere_ : nullptr; }
 
   // Runs `job` with the owner window on the thread; nothing when it failed or took too long.
   template <class T>
@@ -356,22 +350,40 @@ class Win32Clipboard::OwnerThread {
 
  private:
   void loop(std::promise<HWND>& created) {
-    const wchar_t* window_class = owner_window_class();
-    HWND window = window_class ? CreateWindowExW(0, window_class, L"Wordloom clipboard", 0, 0, 0, 0, 0,
-                                                 HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr)
-                               : nullptr;
-    created.set_value(window);
-    if (!window) return;
+    std::unique_ptr<HandlerWindow> window;
+    try {
+      window = std::make_unique<HandlerWindow>(
+          HandlerWindow::Kind::MessageOnly, kOwnerClass,
+          [this, &window](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_CLIPBOARDUPDATE) return std::nullopt;
+            note_change(window->handle());
+            return 0;
+          });
+    } catch (const std::exception&) {
+      created.set_value(nullptr);
+      return;
+    }
+    const HWND own = window->handle();
+    listening_ = AddClipboardFormatListener(own) != 0;
+    created.set_value(own);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-      if (message.hwnd == window && message.message == kStop) break;
-      if (message.hwnd == window && message.message == kRunJobs) {
+      if (message.hwnd == own && message.message == kStop) break;
+      if (message.hwnd == own && message.message == kRunJobs) {
         run_waiting_jobs();
         continue;
       }
       DispatchMessageW(&message);
     }
-    DestroyWindow(window);
+    if (listening_) RemoveClipboardFormatListener(own);
+  }
+
+  // The clipboard changed. The notice of Wordloom's own write is taken up on this thread when the
+  // write is done: the clipboard is then still this window's unless another program took it
+  // since, which counts as it should. (A copy elsewhere that Wordloom overwrites before its notice
+  // is taken up goes uncounted; no flow writes while it waits for a copy.)
+  void note_change(HWND own) {
+    if (GetClipboardOwner() != own) changes_elsewhere_.add();
   }
 
   void run_waiting_jobs() {
@@ -389,6 +401,8 @@ class Win32Clipboard::OwnerThread {
 
   std::mutex mutex_;
   std::deque<std::function<void()>> jobs_;
+  EventCount changes_elsewhere_;
+  bool listening_ = false;  // set on the thread before the constructor returns
   HWND window_ = nullptr;
   std::thread thread_;
 };
@@ -420,6 +434,10 @@ bool Win32Clipboard::write_html(const std::string& html, const std::string& text
         return place(owner, {{html_format, payload}, {CF_UNICODETEXT, bytes}});
       })
       .value_or(false);
+}
+
+const EventCount* Win32Clipboard::changes_elsewhere() {
+  return owner_->changes_elsewhere();
 }
 
 ClipboardSnapshot Win32Clipboard::snapshot() {

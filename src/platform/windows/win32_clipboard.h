@@ -1,7 +1,8 @@
 #pragma once
 // The Windows clipboard, owned by a message-only window on a thread of its own: every call, from
 // any thread, runs there one at a time, so no caller's UI loop is needed or blocked, and what
-// Wordloom puts on the clipboard stays there until another program replaces it.
+// Wordloom puts on the clipboard stays there until another program replaces it. The window also
+// listens for clipboard changes, so a flow can wait for another program's copy.
 
 #include <cstddef>
 #include <memory>
@@ -26,6 +27,9 @@ class Win32Clipboard final : public Clipboard {
   bool write_html(const std::string& html, const std::string& text) override;
   ClipboardSnapshot snapshot() override;
   bool restore(const ClipboardSnapshot& snapshot) override;
+  // Counts WM_CLIPBOARDUPDATE while another program owns the clipboard; nullptr when the system
+  // refused the listener.
+  const EventCount* changes_elsewhere() override;
 
  private:
   class OwnerThread;
