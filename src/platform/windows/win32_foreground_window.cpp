@@ -1,5 +1,7 @@
 // The foreground window's title, class and process, and whether it is a terminal: console hosts
-// and terminal programs copy with Ctrl+Shift+C and paste with Ctrl+Shift+V, as on X11.
+// and terminal programs copy with Ctrl+Shift+C and paste with Ctrl+Shift+V, as on X11. A thread
+// with a message loop receives the system's foreground events (an out-of-context WinEvent hook is
+// called on the thread that set it, from its message loop).
 
 #include "windows/win32_foreground_window.h"
 
@@ -7,7 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <future>
 #include <string_view>
+#include <thread>
 
 #include "win32/wide_text.h"
 
@@ -96,13 +102,80 @@ std::wstring program_path(DWORD pid) {
   return path;
 }
 
+std::uintptr_t handle_of(HWND window) {
+  return reinterpret_cast<std::uintptr_t>(window);
+}
+
 }  // namespace
+
+class Win32ForegroundWindow::ForegroundWatch {
+ public:
+  ForegroundWatch() {
+    std::promise<DWORD> started;
+    std::future<DWORD> thread_id = started.get_future();
+    thread_ = std::thread([this, &started] { loop(started); });
+    thread_id_ = thread_id.get();
+  }
+  ~ForegroundWatch() {
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  ForegroundWatch(const ForegroundWatch&) = delete;
+  ForegroundWatch& operator=(const ForegroundWatch&) = delete;
+
+  const EventCount* changes() const { return reported_ ? &changes_ : nullptr; }
+
+ private:
+  // The watch whose hook runs on this thread: a WinEvent procedure is told no context of its own.
+  static thread_local ForegroundWatch* current_;
+
+  static void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND, LONG, LONG, DWORD, DWORD) {
+    if (event != EVENT_SYSTEM_FOREGROUND || !current_) return;
+    current_->reported_ = true;
+    current_->changes_.add();
+  }
+
+  void loop(std::promise<DWORD>& started) {
+    current_ = this;
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue PostThreadMessageW needs
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, on_event,
+                                         0, 0, WINEVENT_OUTOFCONTEXT);
+    started.set_value(GetCurrentThreadId());
+    if (hook) {
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+      UnhookWinEvent(hook);
+    }
+    current_ = nullptr;
+  }
+
+  EventCount changes_;
+  std::atomic<bool> reported_{false};
+  DWORD thread_id_ = 0;
+  std::thread thread_;
+};
+
+thread_local Win32ForegroundWindow::ForegroundWatch* Win32ForegroundWindow::ForegroundWatch::current_ =
+    nullptr;
+
+Win32ForegroundWindow::Win32ForegroundWindow() : watch_(std::make_unique<ForegroundWatch>()) {}
+
+Win32ForegroundWindow::~Win32ForegroundWindow() = default;
+
+const EventCount* Win32ForegroundWindow::focus_changes() {
+  return watch_->changes();
+}
+
+bool Win32ForegroundWindow::window_exists(std::uint64_t handle) {
+  return handle == 0 || IsWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle))) != 0;
+}
 
 std::optional<ForegroundInfo> Win32ForegroundWindow::query() {
   HWND window = GetForegroundWindow();
   if (!window) return std::nullopt;
 
   ForegroundInfo info;
+  info.window.handle = handle_of(window);
   info.window.title = first_characters(win32::to_utf8(title_of(window)), kTitleCharacters);
   const std::wstring class_name = class_of(window);
   info.window_class = win32::to_utf8(class_name);
