@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "flows/hotkey_flow.h"
 #include "flows/selection_capture.h"
 #include "win32_test_support.h"
@@ -44,6 +46,24 @@ class Win32CapturePaste : public ::testing::Test {
     return fixture;
   }
 
+  // How many changes other programs have made to the clipboard, once the notices of those made so
+  // far have been taken up (a read runs on the clipboard's thread after them).
+  std::uint64_t clipboard_changes_elsewhere() {
+    const EventCount* changes = d.clipboard->changes_elsewhere();
+    if (!changes) return 0;
+    d.clipboard->read_text();
+    return changes->value();
+  }
+
+  // The log line of `do_paste` that tells how the wait for the focus ended.
+  std::string focus_line() {
+    for (const std::string& line : d.log_messages())
+      if (line.rfind("paste_via_keystrokes: ", 0) == 0 && line.find(" after ") != std::string::npos &&
+          line.find("keys still held") == std::string::npos)
+        return line;
+    return "";
+  }
+
   DesktopApp d;
 };
 
@@ -65,9 +85,15 @@ TEST_F(Win32CapturePaste, CapturesTheSelectionAndPutsThePreviousClipboardBack) {
     ASSERT_TRUE(put_on_clipboard(c.previous));
     auto notes = editor({"Capture", "hello world", "0:5", ""});
     ASSERT_TRUE(notes->ready());
+    ASSERT_NE(d.clipboard->changes_elsewhere(), nullptr) << "the capture waits for the copy itself";
+    const std::uint64_t changes_before = clipboard_changes_elsewhere();
+    std::filesystem::remove(d.log_file());
 
     EXPECT_EQ(capture_selected_text(d.app, KeyTarget::Application), "hello");
 
+    EXPECT_EQ(clipboard_changes_elsewhere(), changes_before + 1) << "the editor's copy, and only that";
+    EXPECT_THAT(d.log_messages(),
+                Contains(MatchesRegex(R"(capture_selected_text: clipboard changed after \d+ ms, len=5)")));
     EXPECT_EQ(notes->keys(), "ctrl+c\n");
     EXPECT_FALSE(d.keyboard->any_key_down()) << "no key is left down";
     for (const auto& [format, data] : c.read_back) EXPECT_EQ(read_elsewhere(d.dir, format), data) << format;
@@ -86,9 +112,8 @@ TEST_F(Win32CapturePaste, NothingSelectedGivesAnEmptyTextAndThePreviousClipboard
 
   EXPECT_EQ(notes->keys(), "ctrl+c\n");
   EXPECT_EQ(read_elsewhere(d.dir, "CF_UNICODETEXT"), "abc");
-  EXPECT_THAT(
-      d.log_messages(),
-      Contains(MatchesRegex(R"(capture_selected_text: TIMEOUT after \d+ polls. Final='__wdlm_\w+')")));
+  EXPECT_THAT(d.log_messages(),
+              Contains(MatchesRegex(R"(capture_selected_text: TIMEOUT after \d+ ms. Final='__wdlm_\w+')")));
 }
 
 TEST_F(Win32CapturePaste, AHeldShiftIsLetGoSoTheCopyStaysCtrlC) {
@@ -154,6 +179,44 @@ TEST_F(Win32CapturePaste, PasteReplacesTheSelectionAndTheResultStaysOnTheClipboa
   }
 }
 
+// The paste waits for the focus to come back to the source window and types at once when it does;
+// when the source was closed, nothing is typed into the window that has the focus instead, and the
+// result stays on the clipboard.
+TEST_F(Win32CapturePaste, PasteWaitsForTheSourceAndTypesIntoNoOtherWindow) {
+  auto source = editor({"Paste source", "hello world", "6:11", ""});
+  d.state.set_target_window(d.foreground->query().value_or(ForegroundInfo{}).window);
+  ASSERT_NE(d.state.target_window().handle, 0u);
+  auto other = editor({"Other window", "untouched", "", ""});  // in front, as the floating window would be
+  ASSERT_TRUE(source->ready() && other->ready());
+  ASSERT_TRUE(testing::eventually([&] { return d.foreground->focus_changes() != nullptr; }));
+
+  // The focus comes back 100 ms after the floating window hides.
+  std::thread focus_back([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    source->bring_to_front();
+  });
+  EXPECT_EQ(d.table.run("paste_text", {{"text", "there"}}).value, json({{"success", true}}));
+  focus_back.join();
+
+  EXPECT_TRUE(testing::eventually([&] { return source->text() == "hello there"; })) << source->text();
+  EXPECT_THAT(focus_line(),
+              MatchesRegex(R"(paste_via_keystrokes: the source window has the focus after \d+ ms)"));
+  EXPECT_EQ(other->keys(), "");
+
+  // Now the source goes away before the next paste.
+  ASSERT_TRUE(other->bring_to_front());
+  source->close();
+  std::filesystem::remove(d.log_file());
+  EXPECT_EQ(d.table.run("paste_text", {{"text", "again"}}).value, json({{"success", true}}));
+
+  EXPECT_THAT(focus_line(),
+              MatchesRegex(R"(paste_via_keystrokes: the source window was closed after \d+ ms)"));
+  EXPECT_THAT(d.log_messages(), Contains("do_paste: nothing typed, the result stays on the clipboard"));
+  EXPECT_EQ(other->keys(), "") << "nothing typed into the window that has the focus";
+  EXPECT_EQ(other->text(), "untouched");
+  EXPECT_EQ(read_elsewhere(d.dir, "CF_UNICODETEXT"), "again");
+}
+
 TEST_F(Win32CapturePaste, AConsoleWindowGetsCtrlShiftCAndCtrlShiftV) {
   auto console = editor({"Console", "dir /w", "0:3", "ConsoleWindowClass"});
   ASSERT_TRUE(console->ready());
@@ -199,6 +262,7 @@ TEST(Win32ForegroundWindow, ReportsTheTitleProcessAndClassOfTheFixture) {
     const auto info = foreground.query();
 
     ASSERT_TRUE(info);
+    EXPECT_EQ(info->window.handle, reinterpret_cast<std::uintptr_t>(notes.window()));
     EXPECT_EQ(info->window.title, c.reported_title);
     EXPECT_EQ(info->window.pid, std::to_string(notes.pid()));
     EXPECT_TRUE(std::filesystem::equivalent(win32::to_wide(info->window.path), notes.program()))
@@ -206,6 +270,51 @@ TEST(Win32ForegroundWindow, ReportsTheTitleProcessAndClassOfTheFixture) {
     EXPECT_EQ(info->window_class, c.class_name.empty() ? "WordloomFixtureEdit" : c.class_name);
     EXPECT_EQ(info->is_terminal, c.terminal);
   }
+}
+
+// The count the paste waits on: it stays off until the system has reported a foreground change,
+// then moves with every one. (Windows reports each change; wine reports none, so under wine the
+// fixtures report their own, as Windows would.)
+TEST(Win32ForegroundWindow, CountsTheForegroundChangesTheSystemReports) {
+  testing::TempDir dir;
+  windows::Win32ForegroundWindow foreground;
+  EXPECT_EQ(foreground.focus_changes(), nullptr) << "nothing reported yet";
+
+  FixtureEdit first(dir, {"First", "x", "", ""});
+  ASSERT_TRUE(first.ready());
+  ASSERT_TRUE(testing::eventually([&] { return foreground.focus_changes() != nullptr; }));
+  const EventCount& changes = *foreground.focus_changes();
+
+  std::uint64_t before = changes.value();
+  FixtureEdit second(dir, {"Second", "x", "", ""});
+  ASSERT_TRUE(second.ready());
+  EXPECT_TRUE(changes.wait_past(before, std::chrono::seconds(5))) << "a new window in front";
+
+  before = changes.value();
+  ASSERT_TRUE(first.bring_to_front());
+  EXPECT_TRUE(changes.wait_past(before, std::chrono::seconds(5))) << "an older window brought back";
+}
+
+TEST(Win32ForegroundWindow, AWindowExistsUntilItIsClosed) {
+  testing::TempDir dir;
+  windows::Win32ForegroundWindow foreground;
+  EXPECT_TRUE(foreground.window_exists(0)) << "an unknown window is taken to exist";
+
+  HWND own =
+      CreateWindowExW(0, L"STATIC", L"Own", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(own, nullptr);
+  const auto own_handle = reinterpret_cast<std::uintptr_t>(own);
+  EXPECT_TRUE(foreground.window_exists(own_handle));
+  DestroyWindow(own);
+  EXPECT_FALSE(foreground.window_exists(own_handle)) << "destroyed";
+
+  FixtureEdit notes(dir, {"Closed later", "x", "", ""});
+  ASSERT_TRUE(notes.ready());
+  const auto handle = foreground.query().value_or(ForegroundInfo{}).window.handle;
+  ASSERT_EQ(handle, reinterpret_cast<std::uintptr_t>(notes.window()));
+  EXPECT_TRUE(foreground.window_exists(handle));
+  notes.close();
+  EXPECT_FALSE(foreground.window_exists(handle)) << "its program ended";
 }
 
 }  // namespace

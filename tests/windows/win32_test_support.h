@@ -40,6 +40,20 @@ bool eventually(F ready, std::chrono::milliseconds limit = std::chrono::millisec
   return true;
 }
 
+// Wine answers for Windows here; it tells itself apart by an export of its own.
+inline bool under_wine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// What Windows reports by itself whenever `window` comes to the front, and wine does not: under
+// wine the tests send it after each change they make, so the waits on it run as on Windows.
+inline void report_foreground_change(HWND window) {
+  // Wine keeps, per thread, which hooks exist, and learns of new ones while it takes messages.
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+  NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, window, OBJID_WINDOW, CHILDID_SELF);
+}
+
 inline std::filesystem::path fixture_program(const std::string& name) {
   wchar_t self[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -196,24 +210,39 @@ class FixtureEdit {
     if (!options.select.empty()) arguments.insert(arguments.end(), {"--select", options.select});
     if (!options.class_name.empty()) arguments.insert(arguments.end(), {"--class", options.class_name});
     process_ = std::make_unique<FixtureProcess>("fixture_edit", arguments);
+    pid_ = process_->pid();
+    program_ = process_->program();
     ready_ = process_->started() &&
              eventually([&] { return std::filesystem::exists(out_.wstring() + L".ready"); }) &&
-             eventually([&] { return bring_to_front(); });
+             bring_to_front();
   }
 
   bool ready() const { return ready_; }
-  DWORD pid() const { return process_->pid(); }
-  const std::filesystem::path& program() const { return process_->program(); }
+  DWORD pid() const { return pid_; }
+  const std::filesystem::path& program() const { return program_; }
   std::string text() const { return read_file(out_); }
   std::string keys() const { return read_file(out_.wstring() + L".keys"); }
 
+  // The fixture's window, as the user switching to it would; true once it is the foreground window.
+  bool bring_to_front() {
+    if (!eventually([&] { return ask_for_front(); })) return false;
+    if (under_wine()) report_foreground_change(window());
+    return true;
+  }
+  HWND window() const { return top_level_window(); }
+  // The user closing the editor: its program ends and the window goes with it.
+  void close() {
+    process_.reset();
+    eventually([&] { return !window(); });
+  }
+
  private:
   // Asks for the fixture's window to be the foreground window; true once it is.
-  bool bring_to_front() {
+  bool ask_for_front() {
     HWND foreground = GetForegroundWindow();
     DWORD owner = 0;
     if (foreground) GetWindowThreadProcessId(foreground, &owner);
-    if (owner == process_->pid()) return true;
+    if (owner == pid_) return true;
     if (HWND window = top_level_window()) SetForegroundWindow(window);
     return false;
   }
@@ -222,7 +251,7 @@ class FixtureEdit {
     struct Search {
       DWORD pid;
       HWND found;
-    } search{process_->pid(), nullptr};
+    } search{pid_, nullptr};
     EnumWindows(
         [](HWND window, LPARAM context) -> BOOL {
           auto* s = reinterpret_cast<Search*>(context);
@@ -238,6 +267,8 @@ class FixtureEdit {
 
   std::filesystem::path out_;
   std::unique_ptr<FixtureProcess> process_;
+  DWORD pid_ = 0;
+  std::filesystem::path program_;
   bool ready_ = false;
 };
 
