@@ -48,10 +48,11 @@ inline bool under_wine() {
 // What Windows reports by itself whenever `window` comes to the front, and wine does not: under
 // wine the tests send it after each change they make, so the waits on it run as on Windows.
 inline void report_foreground_change(HWND window) {
-  // Wine keeps, per thread, which hooks exist, and learns of new ones while it takes messages.
-  MSG message;
-  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-  NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, window, OBJID_WINDOW, CHILDID_SELF);
+  // From a thread of its own: wine keeps, per thread, which hooks exist, and a thread that has
+  // taken messages before a hook was set may not learn of it; a new thread asks afresh.
+  std::thread([window] {
+    NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, window, OBJID_WINDOW, CHILDID_SELF);
+  }).join();
 }
 
 inline std::filesystem::path fixture_program(const std::string& name) {
