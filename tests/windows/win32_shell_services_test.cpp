@@ -21,6 +21,7 @@
 #include "hotkey.h"
 #include "shell/tray_menu.h"
 #include "win32/wide_text.h"
+#include "windows/run_key_login_start.h"
 #include "windows/shell_opener.h"
 #include "windows/single_instance.h"
 #include "windows/ui_thread.h"
@@ -243,6 +244,27 @@ class Counter {
 };
 
 // ---- the UI thread ----
+
+// The per-user Run key behind "Start at login", under a value name of the test's own.
+TEST(RunKeyLoginStart, WritesReadsAndRemovesTheValue) {
+  RunKeyLoginStart login_start(L"Wordloom test entry", L"C:\\Program Files\\Wordloom\\wordloom.exe");
+  ASSERT_TRUE(login_start.set_enabled(false));
+  EXPECT_EQ(login_start.enabled(), false);
+
+  ASSERT_TRUE(login_start.set_enabled(true));
+  EXPECT_EQ(login_start.enabled(), true);
+  wchar_t value[512] = {};
+  DWORD size = sizeof value;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                         L"Wordloom test entry", RRF_RT_REG_SZ, nullptr, value, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(value), L"\"C:\\Program Files\\Wordloom\\wordloom.exe\"")
+      << "quoted: the path has spaces";
+
+  ASSERT_TRUE(login_start.set_enabled(false));
+  EXPECT_EQ(login_start.enabled(), false);
+  EXPECT_TRUE(login_start.set_enabled(false)) << "removing a value that is not there is no failure";
+}
 
 TEST(UiThread, PostedWorkRunsOnTheUiThreadInOrder) {
   RunningUiThread ui;

@@ -7,10 +7,12 @@
 #include "host_system.h"
 #include "services/platform.h"
 #include "task_runner.h"
+#include "windows/run_key_login_start.h"
 #include "windows/send_input_keyboard.h"
 #include "windows/shell_opener.h"
 #include "windows/ui_thread.h"
 #include "windows/webview2/webview2_host.h"
+#include "windows/webview2/webview2_loader.h"
 #include "windows/win32_clipboard.h"
 #include "windows/win32_dialogs.h"
 #include "windows/win32_foreground_window.h"
@@ -41,6 +43,7 @@ class WindowsPlatform final : public Platform {
   Opener& opener() override { return opener_; }
   SecretStore& secrets() override { return *secrets_; }
   std::string_view update_download_key() const override { return system_update_download_key(); }
+  LoginStart& login_start() override { return login_start_; }
 
   WebView2Host& web() { return host_; }
   Win32Windows& win32_windows() { return windows_; }
@@ -59,6 +62,7 @@ class WindowsPlatform final : public Platform {
   SendInputKeyboard keyboard_;
   Win32ForegroundWindow foreground_;
   std::unique_ptr<SecretStore> secrets_ = make_secret_store();
+  RunKeyLoginStart login_start_{L"Wordloom", executable_folder() / L"wordloom.exe"};
 };
 
 }  // namespace wordloom::windows
