@@ -13,7 +13,7 @@
 
 import assert from "node:assert/strict";
 import { execFile, execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -379,6 +379,28 @@ describe("the settings window on the real application", () => {
       assert.equal(stored().theme, "dark");
     },
   );
+
+  step("the start-at-login switch writes and removes the session's autostart entry", async () => {
+    const entry = join(home, "config", "autostart", `${APP_ID}.desktop`);
+    const loginBox = (click = false) =>
+      session.execute(
+        `const box = [...document.querySelectorAll("input[type=checkbox]")].find((b) =>
+      b.labels?.[0]?.textContent.includes("Start Wordloom when I log in"));
+      if (!box) return null;
+      if (arguments[0]) box.click();
+      return box.checked;`,
+        click,
+      );
+    await openTab(session, "General");
+    await waitFor("the switch", async () => (await loginBox()) !== null);
+    assert.equal(await loginBox(), false);
+    await loginBox(true);
+    await waitFor("the entry", () => existsSync(entry));
+    assert.match(readFileSync(entry, "utf8"), /^Exec="[^"]*wordloom-desktop"$/m);
+    await waitFor("the switch to show it", async () => (await loginBox()) === true);
+    await loginBox(true);
+    await waitFor("the entry to go", () => !existsSync(entry));
+  });
 
   step("the update check shows an available update from the update server", async () => {
     await openTab(session, "General");

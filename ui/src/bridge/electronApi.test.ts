@@ -38,6 +38,14 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
   ["importSettings", (a) => a.importSettings(), "import_settings", {}, true],
   ["hideFloating", (a) => a.hideFloating(), "hide_floating", {}, false],
   ["floatingRendered", (a) => a.floatingRendered(), "floating_rendered", {}, false],
+  ["getStartAtLogin", (a) => a.getStartAtLogin(), "get_start_at_login", {}, true],
+  [
+    "setStartAtLogin",
+    (a) => a.setStartAtLogin(true),
+    "set_start_at_login",
+    { enabled: true },
+    true,
+  ],
   ["copyToClipboard", (a) => a.copyToClipboard("x"), "copy_to_clipboard", { text: "x" }, false],
   ["pasteText", (a) => a.pasteText("x"), "paste_text", { text: "x" }, true],
   [

@@ -1,5 +1,6 @@
 import type {
   AccessibilityPermission,
+  StartAtLogin,
   AddHistoryItemInput,
   AIRequest,
   AIResponse,
@@ -72,6 +73,9 @@ export interface ElectronAPI {
   closeWindow(): void;
   openAccessibilitySettings(): void;
   checkAccessibilityPermission(): Promise<AccessibilityPermission>;
+  getStartAtLogin(): Promise<StartAtLogin>;
+  /** Changes the desktop's record at once and answers what it says afterwards. */
+  setStartAtLogin(enabled: boolean): Promise<StartAtLogin>;
   checkForUpdates(): Promise<UpdateCheckResult>;
   getProviders(): Promise<ProvidersInfo>;
   listProviderModels(request: ProviderModelsRequest): Promise<ProviderModelsResult>;
@@ -189,6 +193,8 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
       fire("open_accessibility_settings");
     },
     checkAccessibilityPermission: () => call("check_accessibility_permission"),
+    getStartAtLogin: () => call("get_start_at_login"),
+    setStartAtLogin: (enabled) => call("set_start_at_login", { enabled }),
     checkForUpdates: () => call("check_for_updates"),
     getProviders: () => call("get_providers"),
     listProviderModels: (request) => call("list_provider_models", { request }),

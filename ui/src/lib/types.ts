@@ -228,3 +228,12 @@ export interface PasteOutcome {
 export interface AccessibilityPermission {
   granted: boolean;
 }
+
+/** Whether Wordloom starts at login, as the desktop's own record says. */
+export interface StartAtLogin {
+  /** False where the system keeps no such record. */
+  available: boolean;
+  enabled: boolean;
+  /** Set when a change could not be made. */
+  error?: string;
+}

@@ -42,6 +42,8 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     closeWindow: vi.fn(),
     openAccessibilitySettings: vi.fn(),
     checkAccessibilityPermission: vi.fn(() => Promise.resolve({ granted: true })),
+    getStartAtLogin: vi.fn(() => Promise.resolve({ available: true, enabled: false })),
+    setStartAtLogin: vi.fn((enabled: boolean) => Promise.resolve({ available: true, enabled })),
     checkForUpdates: vi.fn(() => Promise.resolve({ updateAvailable: false })),
     getProviders: vi.fn(() => Promise.resolve(structuredClone(FAKE_PROVIDERS))),
     listProviderModels: vi.fn(() => Promise.resolve({ models: [], error: null })),

@@ -437,6 +437,7 @@ describe("SettingsPage", () => {
         "Auto-Embed Links",
         "Sticky Tooltip",
         "Restore Clipboard",
+        "Start at Login",
         "App Updates",
         "Debug",
       ]);
@@ -627,5 +628,65 @@ describe("SettingsPage", () => {
     expect(api.openLogFile).toHaveBeenCalledTimes(1);
     await user.click(screen.getByRole("button", { name: "Need help? Contact Support" }));
     expect(api.openUrl).toHaveBeenCalledWith(expect.stringMatching(/^https:\/\//));
+  });
+});
+
+describe("SettingsPage: Start at Login", () => {
+  const LOGIN = "Start Wordloom when I log in";
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    Element.prototype.scrollIntoView = vi.fn();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it.each([true, false])("shows the desktop's record (%s) and changes it at once", async (on) => {
+    const setStartAtLogin = vi.fn((enabled: boolean) =>
+      Promise.resolve({ available: true, enabled }),
+    );
+    const { user, saved } = await renderPage({
+      bridge: {
+        getStartAtLogin: vi.fn(() => Promise.resolve({ available: true, enabled: on })),
+        setStartAtLogin,
+      },
+    });
+    const box = screen.getByRole<HTMLInputElement>("checkbox", { name: LOGIN });
+    expect(box.checked).toBe(on);
+    await user.click(box);
+    await flush();
+    expect(setStartAtLogin).toHaveBeenCalledWith(!on);
+    expect(box.checked).toBe(!on);
+    expect(saved()).toEqual([]);
+  });
+
+  it("shows a refused change and what the record still says", async () => {
+    const { user } = await renderPage({
+      bridge: {
+        setStartAtLogin: vi.fn(() =>
+          Promise.resolve({
+            available: true,
+            enabled: false,
+            error: "Wordloom could not be set to start at login.",
+          }),
+        ),
+      },
+    });
+    await user.click(screen.getByRole("checkbox", { name: LOGIN }));
+    await flush();
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "Wordloom could not be set to start at login.",
+    );
+    expect(screen.getByRole<HTMLInputElement>("checkbox", { name: LOGIN }).checked).toBe(false);
+  });
+
+  it("is left out where the system keeps no such record", async () => {
+    await renderPage({
+      bridge: {
+        getStartAtLogin: vi.fn(() => Promise.resolve({ available: false, enabled: false })),
+      },
+    });
+    expect(screen.queryByRole("checkbox", { name: LOGIN })).not.toBeInTheDocument();
   });
 });

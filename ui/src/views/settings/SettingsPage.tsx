@@ -22,6 +22,7 @@ import { HotkeyEditor } from "./HotkeyEditor";
 import { ProvidersTab } from "./ProvidersTab";
 import { SearchEngineEditor } from "./SearchEngineEditor";
 import { SettingsCard } from "./SettingsCard";
+import { StartAtLoginCard } from "./StartAtLoginCard";
 import { SwitchCard } from "./SwitchCard";
 import {
   PAGE_DEFAULT_SETTINGS,
@@ -339,6 +340,7 @@ export function SettingsPage() {
                 checked={workingCopy.restoreClipboardAfterPaste === true}
                 onChange={(on) => edit("restoreClipboardAfterPaste", on)}
               />
+              <StartAtLoginCard />
               <UpdateCard
                 checking={checkingUpdate}
                 result={updateResult}
