@@ -4,6 +4,8 @@
 
 #include "posix/xdg_autostart.h"
 
+#include "posix/posix_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,11 +33,12 @@ class XdgAutostartTest : public ::testing::Test {
   fs::path entry() const { return dir.path() / "autostart" / "app.test.Wordloom.desktop"; }
 
   testing::TempDir dir;
+  posix::PosixFiles files;
   std::optional<std::string> saved_;
 };
 
 TEST_F(XdgAutostartTest, WritesAndRemovesTheEntryAndReadsItsState) {
-  posix::XdgAutostart autostart("app.test.Wordloom", "/opt/Word loom/wordloom-desktop");
+  posix::XdgAutostart autostart("app.test.Wordloom", "/opt/Word loom/wordloom-desktop", files);
   EXPECT_EQ(autostart.enabled(), false);
 
   ASSERT_TRUE(autostart.set_enabled(true));
@@ -53,7 +56,7 @@ TEST_F(XdgAutostartTest, WritesAndRemovesTheEntryAndReadsItsState) {
 
 // The desktop's own settings switch an entry off without removing it.
 TEST_F(XdgAutostartTest, AnEntryTurnedOffByTheDesktopReadsAsOff) {
-  posix::XdgAutostart autostart("app.test.Wordloom", "/usr/bin/wordloom");
+  posix::XdgAutostart autostart("app.test.Wordloom", "/usr/bin/wordloom", files);
   for (const char* off : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
     fs::create_directories(entry().parent_path());
     std::ofstream(entry()) << "[Desktop Entry]\r\nType=Application\r\nExec=wordloom\r\n" << off << "\r\n";
@@ -64,7 +67,7 @@ TEST_F(XdgAutostartTest, AnEntryTurnedOffByTheDesktopReadsAsOff) {
 }
 
 TEST_F(XdgAutostartTest, AnUnwritableFolderIsAFailure) {
-  posix::XdgAutostart autostart("app.test.Wordloom", "/usr/bin/wordloom");
+  posix::XdgAutostart autostart("app.test.Wordloom", "/usr/bin/wordloom", files);
   std::ofstream(dir.path() / "autostart") << "a file where the folder should be";
   EXPECT_FALSE(autostart.set_enabled(true));
   EXPECT_EQ(autostart.enabled(), false);

@@ -22,7 +22,7 @@ std::filesystem::path running_executable() {
 
 LinuxPlatform::LinuxPlatform(LinuxOptions options)
     : paths_(build::kAppId),
-      login_start_(build::kAppId, running_executable()),
+      login_start_(build::kAppId, running_executable(), files_),
       http_(make_http_client()),
       web_(bridge_, opener_, options.automation),
       windows_(web_, bridge_),

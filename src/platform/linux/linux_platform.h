@@ -51,8 +51,8 @@ class LinuxPlatform final : public Platform {
 
  private:
   posix::XdgPaths paths_;
-  posix::XdgAutostart login_start_;
   posix::PosixFiles files_;
+  posix::XdgAutostart login_start_;
   std::shared_ptr<HttpClient> http_;
   std::unique_ptr<SecretStore> secrets_ = make_secret_store();
   gtk::GtkOpener opener_;

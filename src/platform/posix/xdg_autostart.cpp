@@ -69,20 +69,9 @@ bool XdgAutostart::set_enabled(bool on) {
     fs::remove(*path, error);
     return !error;
   }
-  fs::create_directories(path->parent_path(), error);
-  if (error) return false;
-  // Written beside and renamed over: the session never reads half an entry.
-  const fs::path temporary = path->string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << entry_text();
-    if (!out.flush()) {
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  fs::rename(temporary, *path, error);
-  if (error) fs::remove(temporary, error);
+  // Replaced whole: the session never reads half an entry.
+  if (!files_.ensure_directory(path->parent_path(), false).ok) return false;
+  if (!files_.replace_atomically(*path, entry_text(), false).ok) return false;
   return enabled().value_or(false);
 }
 

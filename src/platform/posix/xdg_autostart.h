@@ -6,15 +6,16 @@
 #include <filesystem>
 #include <string>
 
+#include "services/file_io.h"
 #include "services/login_start.h"
 
 namespace wordloom::posix {
 
 class XdgAutostart final : public LoginStart {
  public:
-  // `command`: the executable the entry runs.
-  XdgAutostart(std::string app_id, std::filesystem::path command)
-      : app_id_(std::move(app_id)), command_(std::move(command)) {}
+  // `command`: the executable the entry runs; `files` writes the entry.
+  XdgAutostart(std::string app_id, std::filesystem::path command, FileIo& files)
+      : app_id_(std::move(app_id)), command_(std::move(command)), files_(files) {}
   std::optional<bool> enabled() override;
   bool set_enabled(bool on) override;
 
@@ -24,6 +25,7 @@ class XdgAutostart final : public LoginStart {
 
   std::string app_id_;
   std::filesystem::path command_;
+  FileIo& files_;
 };
 
 }  // namespace wordloom::posix
