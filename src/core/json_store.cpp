@@ -194,16 +194,15 @@ void JsonStore::tell(const std::vector<std::string>& keys) {
 
 void JsonStore::take_file_lock() {
   if (file_lock_depth_++ > 0) return;
+  // The lock file lives beside the store: before the very first save its folder is made first
+  // (the save would make it anyway). Trying the lock and making the folder only after a failure
+  // would let a second process, finding the folder just made by the first, go on unlocked.
+  const fs::path folder = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) files_.ensure_directory(folder, /*owner_only=*/true);
   // Without the lock (a holder stuck for seconds) the work goes on: losing a concurrent change is
   // better than never saving.
   file_lock_ = files_.lock_exclusive(lock_file_, kLockPatience).lock;
-  const fs::path folder = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
-  std::error_code ec;
-  if (!file_lock_ && !fs::exists(folder, ec)) {
-    // The very first save: the lock file's folder is made now (the save would make it anyway).
-    files_.ensure_directory(folder, /*owner_only=*/true);
-    file_lock_ = files_.lock_exclusive(lock_file_, kLockPatience).lock;
-  }
 }
 
 void JsonStore::release_file_lock() {
