@@ -4,6 +4,7 @@
 // application, the command line, the tests and the benchmarks all start from one.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "net/http_client.h"
@@ -45,6 +46,9 @@ class Platform {
   virtual bool accessibility_granted() { return true; }
   // Opens the system page where the user grants that access; nothing where none is needed.
   virtual void open_accessibility_settings() {}
+  // The exact command line a desktop shortcut runs to make the running copy capture the selection
+  // and show the floating window ("<executable> trigger"); "" where no such command exists.
+  virtual std::string trigger_command() const { return ""; }
   // Starting Wordloom at login; a system without it keeps the default.
   virtual LoginStart& login_start() {
     static NoLoginStart none;

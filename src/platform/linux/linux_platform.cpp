@@ -18,7 +18,34 @@ std::filesystem::path running_executable() {
   return error ? std::filesystem::path("wordloom") : path;
 }
 
+// The command-line executable that belongs to this desktop executable: beside it (the build
+// folder), else in ../../bin from libexec/wordloom (an install); the bare name when neither exists.
+std::filesystem::path command_line_executable() {
+  const std::filesystem::path folder = running_executable().parent_path();
+  std::error_code error;
+  for (const auto& candidate : {folder / "wordloom", folder / ".." / ".." / "bin" / "wordloom"}) {
+    if (std::filesystem::is_regular_file(candidate, error))
+      return std::filesystem::weakly_canonical(candidate, error);
+  }
+  return "wordloom";
+}
+
+// Quoted for a shell-like command line (desktops split shortcut commands that way) only when needed.
+std::string quoted_for_command_line(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789/._-+") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
+
+std::string LinuxPlatform::trigger_command() const {
+  return quoted_for_command_line(command_line_executable().string()) + " trigger";
+}
 
 LinuxPlatform::LinuxPlatform(LinuxOptions options)
     : paths_(build::kAppId),

@@ -22,6 +22,9 @@ namespace wordloom::linux_desktop {
 
 struct LinuxOptions {
   bool automation = false;  // let WebKitWebDriver drive the pages
+  // The desktop session is Wayland (told by its environment) and Wordloom runs through XWayland:
+  // X11 key grabs and simulated keys reach X11 windows only.
+  bool wayland_session = false;
 };
 
 class LinuxPlatform final : public Platform {
@@ -43,6 +46,7 @@ class LinuxPlatform final : public Platform {
   SecretStore& secrets() override { return *secrets_; }
   std::string_view update_download_key() const override { return "linux_x64"; }
   LoginStart& login_start() override { return login_start_; }
+  std::string trigger_command() const override;
 
   // The GTK parts the desktop application wires up.
   gtk::PageBridge& bridge() { return bridge_; }

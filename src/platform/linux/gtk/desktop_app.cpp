@@ -55,7 +55,8 @@ bool is_wayland_session() {
 struct Desktop {
   explicit Desktop(GApplication* application, Options options)
       : gapp(application),
-        platform(linux_desktop::make_platform({.automation = options.automation})),
+        platform(linux_desktop::make_platform(
+            {.automation = options.automation, .wayland_session = options.wayland_session})),
         core(*platform),
         shell(core, [application] { g_application_quit(application); }) {
     platform->bridge().serve(core.table);
