@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   fake::Opener opener;
   auto real_clipboard = x11::make_x11_clipboard();
   auto real_keyboard = x11::make_x11_keyboard();
-  auto foreground = x11::make_x11_foreground_window();
+  auto foreground = x11::make_x11_foreground_window(/*wayland_session=*/false);
   Marks* marks = nullptr;
   TimedClipboard clipboard(*real_clipboard, marks);
   TimedKeyboard keyboard(*real_keyboard, marks);

@@ -167,6 +167,50 @@ TEST(Trigger, AsksTheRunningCopyToCaptureAndShow) {
   waitpid(editor, nullptr, 0);
 }
 
+// In a Wayland session an application's own window is out of reach of simulated keys: when no X11
+// window has the focus, the trigger reads the primary selection, sends no copy keys and leaves the
+// clipboard alone. (Here the editor is an X11 window that gives the focus up.)
+TEST(Trigger, InAWaylandSessionReadsThePrimarySelectionWhenNoX11WindowHasTheFocus) {
+  setenv("XDG_SESSION_TYPE", "wayland", 1);
+  RunningApp r;
+  unsetenv("XDG_SESSION_TYPE");
+  ASSERT_TRUE(r.tray);
+  const auto editor_out = r.home.root() / "editor.txt";
+  std::vector<std::string> args{std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_fixture_editor",
+                                "--title",
+                                "Primary source",
+                                "--text",
+                                "hello world",
+                                "--select",
+                                "6:11",
+                                "--out",
+                                editor_out.string()};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t editor = -1;
+  ASSERT_EQ(posix_spawn(&editor, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(editor_out.string() + ".ready"); }, 10s));
+  // Minimised, the editor keeps its selection while no window has the focus.
+  std::system(
+      "timeout 5 xdotool search --sync --all --onlyvisible --name '^Primary source$' windowminimize --sync");
+  // xdotool fails when _NET_ACTIVE_WINDOW names no window.
+  ASSERT_TRUE(wait_until([] { return std::system("xdotool getactivewindow >/dev/null 2>&1") != 0; }, 5s));
+
+  AppProcess trigger(r.home, {"trigger"});
+  EXPECT_EQ(trigger.wait_exit(10s), 0) << trigger.output();
+  EXPECT_TRUE(wait_until([&] { return r.floating_shown(); }, 10s)) << r.debug_log();
+  const std::string log = r.debug_log();
+  EXPECT_NE(log.find("simulated keys cannot reach the focused window: reading the primary selection"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("trigger_process_selected_text: capture done, text_len=5"), std::string::npos) << log;
+  EXPECT_EQ(log.find("sentinel written"), std::string::npos) << "the clipboard is not touched";
+  EXPECT_FALSE(std::filesystem::exists(editor_out.string() + ".keys")) << "no copy keys were sent";
+  kill(editor, SIGTERM);
+  waitpid(editor, nullptr, 0);
+}
+
 TEST(Tray, MenuItemsDoWhatTheySay) {
   setenv("WORDLOOM_UPDATE_URL", "http://127.0.0.1:9/wp-json/wordloom/v1/app-info",
          1);  // nobody listens there

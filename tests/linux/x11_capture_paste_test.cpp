@@ -233,7 +233,8 @@ TEST_F(X11Session, PasteWaitsForTheSourceAndTypesIntoNoOtherWindow) {
   other->activate();
   source->close();
   std::filesystem::remove(d.log_file());
-  EXPECT_EQ(d.table.run("paste_text", {{"text", "again"}}).value, json({{"success", true}}));
+  EXPECT_EQ(d.table.run("paste_text", {{"text", "again"}}).value,
+            json({{"success", true}, {"typed", false}}));
 
   EXPECT_THAT(focus_line(),
               MatchesRegex("paste_via_keystrokes: the source window was closed after [0-9]+ ms"));

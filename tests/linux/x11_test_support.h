@@ -71,8 +71,8 @@ inline std::string xclip_get(const std::string& type = "UTF8_STRING") {
 // The core on the real X11 clipboard, keyboard and window query; windows stay fake.
 struct DesktopApp : RealInputApp {
   DesktopApp()
-      : RealInputApp(x11::make_x11_clipboard(), x11::make_x11_keyboard(), x11::make_x11_foreground_window()) {
-  }
+      : RealInputApp(x11::make_x11_clipboard(), x11::make_x11_keyboard(),
+                     x11::make_x11_foreground_window(/*wayland_session=*/false)) {}
 };
 
 // A fixture program started with `args` (the program first), ended with SIGTERM with the object.

@@ -111,6 +111,48 @@ TEST(HotkeyFlow, TerminalSourceCopiesWithShift) {
   EXPECT_EQ(t.keyboard.events[1], (fake::KeyEvent{Key::Shift, KeyDirection::Press}));
 }
 
+// A focused window that simulated keys cannot reach (a Wayland window seen from XWayland): the
+// selection is read from the primary selection, no key is sent and the clipboard is not touched.
+TEST(HotkeyFlow, OutOfReachOfKeysReadsThePrimarySelectionAndLeavesTheClipboard) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> selection;
+    std::string shown;
+    const char* line;
+  };
+  for (const Case& c : {
+           Case{"selected", "  hello there \n", "hello there",
+                "capture_selected_text: primary selection len=15, result_len=11"},
+           Case{"nothing selected", std::nullopt, "",
+                "capture_selected_text: primary selection: nothing selected, or it cannot be read"},
+       }) {
+    TestApp t;
+    VirtualPace pace;
+    t.windows.create_floating_window();
+    t.foreground.keys_reach = false;
+    t.clipboard.put_from_elsewhere({{fake::Clipboard::kText, "the user's"}});
+    t.clipboard.selection = c.selection;
+
+    trigger_process_selected_text(t.app, pace);
+
+    EXPECT_THAT(
+        testing::log_messages(t),
+        ElementsAre(
+            "trigger_process_selected_text: HOTKEY FIRED", "trigger_process_selected_text: starting capture",
+            "trigger_process_selected_text: simulated keys cannot reach the focused window: "
+            "reading the primary selection",
+            c.line, "trigger_process_selected_text: capture done, text_len=" + std::to_string(c.shown.size()),
+            "trigger_process_selected_text: floating window shown"))
+        << c.name;
+    EXPECT_TRUE(t.keyboard.events.empty()) << c.name;
+    EXPECT_TRUE(t.clipboard.writes.empty()) << c.name;
+    EXPECT_EQ(t.clipboard.read_text(), "the user's") << c.name;
+    EXPECT_FALSE(t.state.target_window().keys_reach) << c.name;
+    ASSERT_EQ(t.windows.events.size(), 1u) << c.name;
+    EXPECT_EQ(t.windows.events[0].payload, c.shown) << c.name;
+  }
+}
+
 TEST(HotkeyFlow, UnopenableStoreEndsTheFlowAfterOneLine) {
   TestApp t;
   struct NoConfigFolder final : Paths {

@@ -106,6 +106,32 @@ TEST(DoPaste, TypesWhenTheFocusIsBackAndNothingIntoAClosedSourcesSuccessor) {
   }
 }
 
+// A source window that simulated keys cannot reach gets no keys: the result stays on the clipboard,
+// the user's clipboard is not put back over it, and the floating window stays to say so.
+TEST(DoPaste, OutOfReachOfKeysLeavesTheResultOnTheClipboardAndTheWindowShown) {
+  TestApp t;
+  VirtualPace pace;
+  t.windows.create_floating_window();
+  t.windows.show(kFloatingLabel);
+  TargetWindow source{"Notes", "7", "", 0};
+  source.keys_reach = false;
+  t.state.set_target_window(source);
+  t.clipboard.write_text("result");
+
+  EXPECT_FALSE(do_paste(t.app, pace, ClipboardGiveBack{{{kText, "mine"}}, "result"}));
+
+  EXPECT_TRUE(t.keyboard.events.empty());
+  EXPECT_TRUE(t.windows.is_visible(kFloatingLabel));
+  EXPECT_EQ(t.clipboard.read_text(), "result");
+  EXPECT_EQ(pace.elapsed(), 0ms);
+  EXPECT_THAT(
+      testing::log_messages(t),
+      ElementsAre("do_paste: START",
+                  "do_paste: simulated keys cannot reach the source window; nothing typed, the result "
+                  "stays on the clipboard",
+                  "do_paste: DONE"));
+}
+
 TEST(DoPaste, WithoutAWindowStillWaitsAndPastes) {
   TestApp t;
   VirtualPace pace;
@@ -183,6 +209,21 @@ TEST_F(PasteCommands, PasteTextLeavesTheTextOnTheClipboard) {
   EXPECT_EQ(log.front(), "paste_text: text_len=2");
   EXPECT_EQ(log.back(), "paste_text: DONE");
   EXPECT_EQ(log.size(), 7u);
+}
+
+// The page is told when the result waits on the clipboard instead of being typed.
+TEST_F(PasteCommands, EveryPasteCommandSaysWhenNothingWasTyped) {
+  TargetWindow source;
+  source.keys_reach = false;
+  t.state.set_target_window(source);
+  for (const auto& [name, arguments] : std::vector<std::pair<std::string, json>>{
+           {"paste_text", {{"text", "a"}}},
+           {"paste_html", {{"html", "<b>a</b>"}, {"text", "a"}}},
+           {"paste_formatted_text", {{"text", "a"}, {"formattingMode", "plain"}}}}) {
+    EXPECT_EQ(call(name, arguments), json({{"success", true}, {"typed", false}})) << name;
+    EXPECT_EQ(t.clipboard.read_text(), "a") << name;
+  }
+  EXPECT_TRUE(t.keyboard.events.empty());
 }
 
 TEST_F(PasteCommands, PasteHtmlOffersTheHtmlAndItsPlainText) {

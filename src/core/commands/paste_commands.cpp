@@ -40,8 +40,9 @@ json paste_result(AppContext& app, Pace& pace, const std::string& plain_text,
     app.log.write(std::string(command) + ": clipboard write FAILED, nothing pasted");
     return {{"success", false}, {"error", kClipboardRefused}};
   }
-  do_paste(app, pace, give_back);
-  return {{"success", true}};
+  if (do_paste(app, pace, give_back)) return {{"success", true}};
+  // The result waits on the clipboard for the user to paste it.
+  return {{"success", true}, {"typed", false}};
 }
 
 }  // namespace

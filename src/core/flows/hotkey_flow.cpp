@@ -56,14 +56,21 @@ void trigger_process_selected_text(AppContext& app, Pace& pace) {
   }
 
   const std::optional<ForegroundInfo> source = app.foreground.query();
-  app.state.set_target_window(source ? source->window : TargetWindow{});
+  TargetWindow source_window = source ? source->window : TargetWindow{};
+  source_window.keys_reach = app.foreground.keys_reach_focus();
+  app.state.set_target_window(source_window);
   const KeyTarget target = source && source->is_terminal ? KeyTarget::Terminal : KeyTarget::Application;
 
   std::string text;
   {
     CapturingFlag capturing(app.state);
     log(app, "starting capture");
-    text = capture_selected_text(app, target, pace);
+    if (source_window.keys_reach) {
+      text = capture_selected_text(app, target, pace);
+    } else {
+      log(app, "simulated keys cannot reach the focused window: reading the primary selection");
+      text = read_selected_text(app);
+    }
   }
   log(app, "capture done, text_len=" + std::to_string(text.size()));
 

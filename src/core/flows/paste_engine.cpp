@@ -81,10 +81,19 @@ void give_clipboard_back(AppContext& app, Pace& pace, const ClipboardGiveBack& g
 
 }  // namespace
 
-void do_paste(AppContext& app, Pace& pace, const std::optional<ClipboardGiveBack>& give_back) {
+bool do_paste(AppContext& app, Pace& pace, const std::optional<ClipboardGiveBack>& give_back) {
   app.log.write("do_paste: START");
-  if (app.windows.exists(kFloatingLabel)) app.windows.hide(kFloatingLabel);
   const TargetWindow source = app.state.target_window();
+  if (!source.keys_reach) {
+    // Keys typed now would land in Wordloom's own window, or nowhere: the user pastes by hand, and
+    // the floating window stays to say so.
+    app.log.write(
+        "do_paste: simulated keys cannot reach the source window; nothing typed, the result "
+        "stays on the clipboard");
+    app.log.write("do_paste: DONE");
+    return false;
+  }
+  if (app.windows.exists(kFloatingLabel)) app.windows.hide(kFloatingLabel);
   app.log.write("do_paste: target='" + source.title + "'");
   app.log.write("paste_via_keystrokes: waiting for focus transfer");
   const auto started = pace.now();
@@ -97,11 +106,12 @@ void do_paste(AppContext& app, Pace& pace, const std::optional<ClipboardGiveBack
     // Typing into whatever window took the focus would paste where the user never asked.
     app.log.write("do_paste: nothing typed, the result stays on the clipboard");
     app.log.write("do_paste: DONE");
-    return;
+    return false;
   }
   const auto reads_before = paste_via_keystrokes(app, pace);
   if (give_back) give_clipboard_back(app, pace, *give_back, reads_before);
   app.log.write("do_paste: DONE");
+  return true;
 }
 
 }  // namespace wordloom

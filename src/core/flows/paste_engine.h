@@ -1,9 +1,9 @@
 #pragma once
 // The last step of every paste command: the result is already on the clipboard. Hides the
 // floating window, waits for the focus to return to the window the text came from, and types
-// the paste chord into whichever window then has the focus. When that window has been closed,
-// nothing is typed and the result stays on the clipboard. The clipboard keeps the pasted
-// content, unless the caller asks for the user's previous clipboard back.
+// the paste chord into whichever window then has the focus. When that window has been closed, or
+// simulated keys cannot reach it, nothing is typed and the result stays on the clipboard. The clipboard keeps
+// the pasted content, unless the caller asks for the user's previous clipboard back.
 
 #include <chrono>
 #include <optional>
@@ -29,8 +29,10 @@ struct ClipboardGiveBack {
   std::string pasted_text;
 };
 
-// Never fails towards its caller: whatever goes wrong, it completes.
-void do_paste(AppContext& app, Pace& pace = Pace::real(),
+// Never fails towards its caller: whatever goes wrong, it completes. True when the paste keys were
+// typed; false when the result was left on the clipboard for the user to paste (the source window
+// was closed, or simulated keys cannot reach it; then the floating window stays shown).
+bool do_paste(AppContext& app, Pace& pace = Pace::real(),
               const std::optional<ClipboardGiveBack>& give_back = std::nullopt);
 
 }  // namespace wordloom

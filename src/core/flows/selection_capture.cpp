@@ -118,4 +118,16 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
   return result;
 }
 
+std::string read_selected_text(AppContext& app) {
+  const std::optional<std::string> selected = app.clipboard.read_selection_text();
+  if (!selected) {
+    log(app, "primary selection: nothing selected, or it cannot be read");
+    return "";
+  }
+  std::string result(trim_white_space(*selected));
+  log(app, "primary selection len=" + std::to_string(selected->size()) +
+               ", result_len=" + std::to_string(result.size()));
+  return result;
+}
+
 }  // namespace wordloom

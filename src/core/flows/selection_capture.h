@@ -32,4 +32,8 @@ std::string make_sentinel();
 // The trimmed selection, "" when nothing was copied in time, or kInteractionFailed.
 std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace = Pace::real());
 
+// Where no copy can be asked for: the trimmed text the user selected last, as the desktop shares it
+// apart from the clipboard (which stays untouched); "" when nothing is selected or it cannot be read.
+std::string read_selected_text(AppContext& app);
+
 }  // namespace wordloom

@@ -20,6 +20,9 @@ class Clipboard {
   virtual ~Clipboard() = default;
   // The clipboard's text, or nothing when it holds no text or cannot be read.
   virtual std::optional<std::string> read_text() = 0;
+  // The text the user selected last, where the desktop keeps a selection apart from the clipboard
+  // (X11's primary selection); nothing where it does not, or when nothing is selected.
+  virtual std::optional<std::string> read_selection_text() { return std::nullopt; }
   // Replaces the clipboard's contents; false when the clipboard could not be taken.
   virtual bool write_text(const std::string& text) = 0;
   // One ownership offering an HTML document and its plain-text alternative.

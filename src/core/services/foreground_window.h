@@ -15,6 +15,8 @@ struct TargetWindow {
   std::string path;   // executable path, "" when unknown
   // The platform's identity of the window (an X11 window, a Windows handle), 0 when unknown.
   std::uint64_t handle = 0;
+  // Simulated keys reach the window (see ForegroundWindow::keys_reach_focus).
+  bool keys_reach = true;
   bool operator==(const TargetWindow&) const = default;
 };
 
@@ -33,6 +35,11 @@ class ForegroundWindow {
   virtual ~ForegroundWindow() = default;
   // Nothing when no window has the focus or the session cannot be asked.
   virtual std::optional<ForegroundInfo> query() = 0;
+
+  // Whether simulated keys reach the window that has the focus (they do not reach a Wayland
+  // window from an X11 client); where they do not, Wordloom reads the selection instead of
+  // copying it, and leaves a paste on the clipboard.
+  virtual bool keys_reach_focus() { return true; }
 
   // Counts every change of the focused window, where the platform is told; nullptr where it is
   // not, and a flow waits a fixed time instead.

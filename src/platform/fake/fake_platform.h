@@ -157,6 +157,10 @@ class Clipboard final : public wordloom::Clipboard {
     if (it == formats.end()) return std::nullopt;
     return it->second;
   }
+  std::optional<std::string> read_selection_text() override {
+    std::lock_guard lock(mutex);
+    return selection;
+  }
   bool write_text(const std::string& text) override {
     std::lock_guard lock(mutex);
     writes.push_back(text);
@@ -207,12 +211,13 @@ class Clipboard final : public wordloom::Clipboard {
   ClipboardSnapshot formats;
   std::vector<std::string> writes;  // texts given to write_text / write_html
   int restores = 0;
-  bool writes_fail = false;           // the clipboard cannot be taken
-  bool reads_known = true;            // false: a platform that cannot tell when a paste read it
-  bool changes_known = true;          // false: a platform that cannot tell when the clipboard changes
-  EventCount changes;                 // changes made by other programs
-  std::uint64_t reads = 0;            // reads of the offered contents by other programs
-  std::function<void()> before_read;  // e.g. another program copying at a given moment
+  bool writes_fail = false;              // the clipboard cannot be taken
+  bool reads_known = true;               // false: a platform that cannot tell when a paste read it
+  bool changes_known = true;             // false: a platform that cannot tell when the clipboard changes
+  EventCount changes;                    // changes made by other programs
+  std::uint64_t reads = 0;               // reads of the offered contents by other programs
+  std::function<void()> before_read;     // e.g. another program copying at a given moment
+  std::optional<std::string> selection;  // the primary selection, where the desktop has one
 };
 
 struct KeyEvent {
@@ -263,6 +268,7 @@ class ForegroundWindow final : public wordloom::ForegroundWindow {
     std::lock_guard lock(mutex);
     return !closed.contains(handle);
   }
+  bool keys_reach_focus() override { return keys_reach; }
   // The focus moving to `window` (nothing: no window has it), as the platform reports it.
   void move_focus(std::optional<ForegroundInfo> window) {
     {
@@ -285,6 +291,7 @@ class ForegroundWindow final : public wordloom::ForegroundWindow {
   std::set<std::uint64_t> closed;
   bool changes_known = false;  // true: a platform that reports focus changes
   EventCount changes;
+  std::atomic<bool> keys_reach{true};  // false: a focused window simulated keys cannot reach
 };
 
 class Dialogs final : public wordloom::Dialogs {

@@ -55,7 +55,7 @@ LinuxPlatform::LinuxPlatform(LinuxOptions options)
       windows_(web_, bridge_),
       clipboard_(x11::make_x11_clipboard()),
       keyboard_(x11::make_x11_keyboard()),
-      foreground_(x11::make_x11_foreground_window()) {}
+      foreground_(x11::make_x11_foreground_window(options.wayland_session)) {}
 
 LinuxPlatform::~LinuxPlatform() = default;
 

@@ -89,6 +89,16 @@ describe("ResultPanel", () => {
     expect(screen.queryByRole("alert")).not.toBeInTheDocument();
   });
 
+  it("never says Pasted when the result was only put on the clipboard", async () => {
+    const onOutput = vi.fn(() => Promise.resolve({ success: true, typed: false }));
+    const { user } = renderPanel({ onOutput });
+    await user.click(pasteButton());
+    expect(await screen.findByRole("status")).toHaveTextContent("Copied — press Ctrl+V to paste");
+    advance(2300);
+    expect(pasteButton()).toHaveTextContent("↳ Paste");
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+  });
+
   it("disables only Paste where it cannot paste, with a tooltip", () => {
     renderPanel({ isPasteable: false });
     expect(pasteButton()).toBeDisabled();

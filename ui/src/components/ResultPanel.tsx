@@ -21,6 +21,8 @@ export interface ResultPanelProps {
 export const COPIED_MS = 2000;
 export const PASTING_MS = 300;
 export const PASTED_MS = 2000;
+/** Said when the desktop let Wordloom only put the result on the clipboard. */
+export const PASTE_BY_HAND = "Copied — press Ctrl+V to paste";
 
 type PastePhase = "idle" | "pasting" | "pasted";
 
@@ -31,6 +33,7 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
   const [copied, setCopied] = useState(false);
   const [pastePhase, setPastePhase] = useState<PastePhase>("idle");
   const [pasteError, setPasteError] = useState("");
+  const [pasteNotice, setPasteNotice] = useState("");
   const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
   const box = useRef<HTMLTextAreaElement>(null);
   const streaming = onStop !== undefined;
@@ -69,18 +72,20 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
 
   const paste = () => {
     setPasteError("");
+    setPasteNotice("");
     const outcome = onOutput(text);
     setPastePhase("pasting");
     later(PASTING_MS, () => {
       setPastePhase((phase) => (phase === "pasting" ? "pasted" : phase));
       later(PASTED_MS, () => setPastePhase("idle"));
     });
-    // Nothing was pasted: the window stays, and says why.
+    // Nothing was pasted: the window stays, and says why, or what the user does instead.
     void outcome?.then((answer) => {
-      if (answer.success) return;
+      if (answer.success && answer.typed !== false) return;
       timers.current.forEach(clearTimeout);
       setPastePhase("idle");
-      setPasteError(answer.error ?? "Nothing was pasted.");
+      if (answer.success) setPasteNotice(PASTE_BY_HAND);
+      else setPasteError(answer.error ?? "Nothing was pasted.");
     });
   };
 
@@ -115,6 +120,11 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
       {pasteError && (
         <p role="alert" class="text-xs text-red-600">
           {pasteError}
+        </p>
+      )}
+      {pasteNotice && (
+        <p role="status" class="text-xs font-semibold text-green-700">
+          {pasteNotice}
         </p>
       )}
       {onStop ? (

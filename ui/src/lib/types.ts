@@ -218,10 +218,14 @@ export interface SuccessResult {
   success: boolean;
 }
 
-/** Answer of the paste commands: `error` says why nothing was pasted. */
+/**
+ * Answer of the paste commands: `error` says why nothing was pasted;
+ * `typed: false` says the result is on the clipboard for the user to paste.
+ */
 export interface PasteOutcome {
   success: boolean;
   error?: string;
+  typed?: boolean;
 }
 
 /** Answer of `check_accessibility_permission`. */

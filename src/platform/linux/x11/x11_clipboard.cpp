@@ -153,6 +153,12 @@ class X11Clipboard final : public Clipboard {
         .value_or(std::nullopt);
   }
 
+  std::optional<std::string> read_selection_text() override {
+    return run<std::optional<std::string>>(
+               [this] { return primary_text_now(ReadLimits{Clock::now() + kClipboardReadTimeLimit}); })
+        .value_or(std::nullopt);
+  }
+
   bool write_text(const std::string& text) override {
     return run<bool>([this, text] { return own(text_formats(text)); }).value_or(false);
   }
@@ -536,16 +542,21 @@ class X11Clipboard final : public Clipboard {
   }
 
   std::optional<x11::Property> request_conversion(Atom target, const ReadLimits& limits, Outcome& outcome) {
+    return request_conversion_of(clipboard_, target, limits, outcome);
+  }
+
+  std::optional<x11::Property> request_conversion_of(Atom selection, Atom target, const ReadLimits& limits,
+                                                     Outcome& outcome) {
     outcome = Outcome::over_limit;
     const auto now = Clock::now();
     if (now >= limits.deadline) return std::nullopt;
     const auto answer_deadline = std::min(limits.deadline, now + kAnswerLimit);
     XDeleteProperty(display_, reader_, transfer_property_);
-    XConvertSelection(display_, clipboard_, target, transfer_property_, reader_, CurrentTime);
+    XConvertSelection(display_, selection, target, transfer_property_, reader_, CurrentTime);
     XFlush(display_);
     auto notice = wait_for(answer_deadline, [&](const XEvent& e) {
       return e.type == SelectionNotify && e.xselection.requestor == reader_ &&
-             e.xselection.selection == clipboard_ && e.xselection.target == target;
+             e.xselection.selection == selection && e.xselection.target == target;
     });
     if (!notice) {
       if (answer_deadline < limits.deadline) outcome = Outcome::misbehaved;  // silent for its whole limit
@@ -615,19 +626,36 @@ class X11Clipboard final : public Clipboard {
   }
 
   std::optional<std::string> text_now(const ReadLimits& limits) {
+    return text_of([&](Atom target) { return convert(target, limits); });
+  }
+
+  // PRIMARY: what the user selected last, in whichever program. Wordloom never owns it, and reads
+  // it uncached: a selection changes without anyone taking the clipboard.
+  std::optional<std::string> primary_text_now(const ReadLimits& limits) {
+    dispatch_pending();
+    if (XGetSelectionOwner(display_, XA_PRIMARY) == None) return std::nullopt;
+    return text_of([&](Atom target) {
+      Outcome outcome = Outcome::over_limit;
+      return request_conversion_of(XA_PRIMARY, target, limits, outcome);
+    });
+  }
+
+  // The text a selection's owner offers, through `convert` (one target's answer).
+  template <typename Convert>
+  std::optional<std::string> text_of(Convert convert) {
     const Atom utf8_text = connection_->atom(kUtf8Text);
     const Atom plain_text = connection_->atom("text/plain");
     std::vector<Atom> candidates{utf8_string_, utf8_text, XA_STRING};
     // Ask only for the text forms the owner lists (its list is kept for a snapshot that follows):
     // some owners answer any target with what they hold, an image for instance.
-    if (auto listed = convert(targets_, limits); listed && listed->format == 32) {
+    if (auto listed = convert(targets_); listed && listed->format == 32) {
       std::erase_if(candidates, [&](Atom target) {
         return std::find(listed->items.begin(), listed->items.end(), static_cast<long>(target)) ==
                listed->items.end();
       });
     }
     for (Atom target : candidates) {
-      auto value = convert(target, limits);
+      auto value = convert(target);
       if (!value || value->format != 8) continue;
       // Judge the answer by its type: some owners answer every target with what they hold.
       std::string bytes(value->data.begin(), value->data.end());

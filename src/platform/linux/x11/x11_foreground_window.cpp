@@ -87,8 +87,12 @@ class ActiveWindowWatch {
 
 class X11ForegroundWindow final : public ForegroundWindow {
  public:
-  X11ForegroundWindow(std::unique_ptr<x11::Connection> connection, std::unique_ptr<ActiveWindowWatch> watch)
-      : connection_(std::move(connection)), display_(connection_->display()), watch_(std::move(watch)) {
+  X11ForegroundWindow(std::unique_ptr<x11::Connection> connection, std::unique_ptr<ActiveWindowWatch> watch,
+                      bool wayland_session)
+      : connection_(std::move(connection)),
+        display_(connection_->display()),
+        watch_(std::move(watch)),
+        wayland_session_(wayland_session) {
     active_window_ = connection_->atom("_NET_ACTIVE_WINDOW");
     wm_name_ = connection_->atom("_NET_WM_NAME");
     wm_pid_ = connection_->atom("_NET_WM_PID");
@@ -111,6 +115,15 @@ class X11ForegroundWindow final : public ForegroundWindow {
     const bool found = XGetWindowAttributes(display_, static_cast<Window>(handle), &attributes) != 0;
     connection_->sync_failed();  // a BadWindow is the answer, not a failure
     return found;
+  }
+
+  // In a Wayland session the compositor names an X11 window active only while one has the focus;
+  // a Wayland window's focus leaves _NET_ACTIVE_WINDOW empty, and XTest cannot reach that window.
+  bool keys_reach_focus() override {
+    if (!wayland_session_) return true;
+    std::lock_guard lock(mutex_);
+    if (auto active = x11::read_number(display_, connection_->root(), active_window_)) return *active != 0;
+    return focused_client() != None;
   }
 
   std::optional<ForegroundInfo> query() override {
@@ -220,18 +233,19 @@ class X11ForegroundWindow final : public ForegroundWindow {
   std::unique_ptr<x11::Connection> connection_;
   Display* display_;
   std::unique_ptr<ActiveWindowWatch> watch_;
+  const bool wayland_session_;
   Atom active_window_, wm_name_, wm_pid_, wm_state_, utf8_string_;
 };
 
 }  // namespace
 
-std::unique_ptr<ForegroundWindow> open_x11_foreground_window() {
+std::unique_ptr<ForegroundWindow> open_x11_foreground_window(bool wayland_session) {
   auto connection = x11::Connection::open();
   if (!connection) return nullptr;
   std::unique_ptr<ActiveWindowWatch> watch;
   if (auto watch_connection = x11::Connection::open())
     watch = std::make_unique<ActiveWindowWatch>(std::move(watch_connection));
-  return std::make_unique<X11ForegroundWindow>(std::move(connection), std::move(watch));
+  return std::make_unique<X11ForegroundWindow>(std::move(connection), std::move(watch), wayland_session);
 }
 
 }  // namespace wordloom::x11

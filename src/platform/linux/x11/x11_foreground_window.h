@@ -9,6 +9,7 @@
 namespace wordloom::x11 {
 
 // Nothing when no X display can be opened.
-std::unique_ptr<ForegroundWindow> open_x11_foreground_window();
+// `wayland_session`: Wordloom runs through XWayland, where simulated keys reach X11 windows only.
+std::unique_ptr<ForegroundWindow> open_x11_foreground_window(bool wayland_session);
 
 }  // namespace wordloom::x11

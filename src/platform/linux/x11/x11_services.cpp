@@ -18,8 +18,8 @@ std::unique_ptr<Keyboard> make_x11_keyboard() {
   return std::make_unique<headless::HeadlessKeyboard>();
 }
 
-std::unique_ptr<ForegroundWindow> make_x11_foreground_window() {
-  if (auto foreground = open_x11_foreground_window()) return foreground;
+std::unique_ptr<ForegroundWindow> make_x11_foreground_window(bool wayland_session) {
+  if (auto foreground = open_x11_foreground_window(wayland_session)) return foreground;
   return std::make_unique<headless::HeadlessForegroundWindow>();
 }
 

@@ -13,6 +13,6 @@ namespace wordloom::x11 {
 
 std::unique_ptr<Clipboard> make_x11_clipboard();
 std::unique_ptr<Keyboard> make_x11_keyboard();
-std::unique_ptr<ForegroundWindow> make_x11_foreground_window();
+std::unique_ptr<ForegroundWindow> make_x11_foreground_window(bool wayland_session);
 
 }  // namespace wordloom::x11
