@@ -14,6 +14,7 @@
 namespace wordloom::shell {
 namespace {
 
+using nlohmann::json;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using namespace std::chrono_literals;
@@ -112,6 +113,61 @@ TEST_F(ShellTest, SettingsPageThatStartsListeningGetsTheTabAskedFor) {
     if (e.event == "navigate-to-tab") tabs.push_back(e.payload.get<std::string>());
   EXPECT_EQ(tabs, (std::vector<std::string>{"search-engines", "prompts", "prompts"}))
       << "each request is sent at once, and again to the settings page once it listens";
+}
+
+// The settings page reads the hotkey's status with get_hotkey_status and hears each change; the
+// debug log keeps each change too.
+TEST_F(ShellTest, HotkeyStatusIsAnsweredLoggedAndSentToThePages) {
+  t.platform.trigger = "/opt/wordloom/bin/wordloom trigger";
+  t.platform.wayland = true;
+  EXPECT_EQ(t.call("get_hotkey_status"), json({{"mechanism", "none"},
+                                               {"state", "none"},
+                                               {"trigger", ""},
+                                               {"message", ""},
+                                               {"waylandSession", true},
+                                               {"triggerCommand", "/opt/wordloom/bin/wordloom trigger"}}));
+  ASSERT_TRUE(shell.start(nullptr));
+
+  struct Case {
+    ShortcutStatus status;
+    const char* mechanism;
+    const char* state;
+  };
+  const Case cases[] = {
+      {{ShortcutMechanism::Portal, ShortcutState::Waiting, "", "asked the portal"}, "portal", "waiting"},
+      {{ShortcutMechanism::Portal, ShortcutState::Bound, "Ctrl+Shift+Space", "bound, the desktop reports it"},
+       "portal",
+       "bound"},
+      {{ShortcutMechanism::Portal, ShortcutState::Refused, "", "refused (cancelled by the user)"},
+       "portal",
+       "refused"},
+      {{ShortcutMechanism::X11Grab, ShortcutState::Failed, "", "X11 key grab failed: taken"},
+       "x11-grab",
+       "failed"},
+      {{ShortcutMechanism::System, ShortcutState::Bound, "Ctrl+K", "registered"}, "system", "bound"},
+  };
+  for (const Case& c : cases) {
+    t.shortcut.report(c.status);
+    const json answer = t.call("get_hotkey_status");
+    EXPECT_EQ(answer["mechanism"], c.mechanism) << c.status.message;
+    EXPECT_EQ(answer["state"], c.state) << c.status.message;
+    EXPECT_EQ(answer["trigger"], c.status.trigger) << c.status.message;
+    EXPECT_EQ(answer["message"], c.status.message);
+    EXPECT_TRUE(logged("hotkey: " + c.status.message));
+    std::lock_guard lock(t.windows.mutex);
+    ASSERT_FALSE(t.windows.events.empty());
+    EXPECT_EQ(t.windows.events.back().event, "hotkey-status-changed");
+    EXPECT_EQ(t.windows.events.back().payload, answer);
+  }
+
+  // The same status again is no change: nobody hears of it.
+  const auto events_before = [&] {
+    std::lock_guard lock(t.windows.mutex);
+    return t.windows.events.size();
+  }();
+  t.shortcut.report(cases[std::size(cases) - 1].status);
+  std::lock_guard lock(t.windows.mutex);
+  EXPECT_EQ(t.windows.events.size(), events_before);
 }
 
 TEST_F(ShellTest, ReadyOnceWhenTheFloatingPageListensForCaptures) {

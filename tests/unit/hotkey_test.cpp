@@ -1,6 +1,7 @@
 // The hotkey text grammar: which texts name which combination, and which are refused.
 
 #include "hotkey.h"
+#include "hotkey_trigger.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,55 @@ TEST(HotkeyText, IsCanonicalAndReadsBack) {
     EXPECT_EQ(parse_hotkey(hotkey_text(*parsed.hotkey)).hotkey, parsed.hotkey) << text;
   }
   EXPECT_EQ(hotkey_text(*parse_hotkey("shift+alt+ctrl+super+f3").hotkey), "Ctrl+Shift+Alt+Super+F3");
+}
+
+// The trigger a desktop's shortcut portal is asked for: modifiers in its names, the key's keysym name.
+TEST(HotkeyTrigger, NamesTheKeysAsDesktopsDo) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"CmdOrCtrl+Shift+Space", "CTRL+SHIFT+space"},
+      {"Super+Alt+Shift+Ctrl+K", "CTRL+SHIFT+ALT+LOGO+k"},  // letters by their unshifted keysym
+      {"Ctrl+7", "CTRL+7"},
+      {"F5", "F5"},
+      {"Ctrl+F24", "CTRL+F24"},
+      {"Ctrl+Numpad5", "CTRL+KP_5"},
+      {"Ctrl+NumAdd", "CTRL+KP_Add"},
+      {"Alt+Enter", "ALT+Return"},
+      {"Ctrl+Backspace", "CTRL+BackSpace"},
+      {"Ctrl+PageUp", "CTRL+Page_Up"},
+      {"Ctrl+ArrowLeft", "CTRL+Left"},
+      {"PrintScreen", "Print"},
+      {"Ctrl+ContextMenu", "CTRL+Menu"},
+      {"Ctrl+AudioVolumeUp", "CTRL+XF86AudioRaiseVolume"},
+      {"MediaPlayPause", "XF86AudioPlay"},
+      // Characters: their keysym names, the "+" key included.
+      {"Ctrl+Shift++", "CTRL+SHIFT+plus"},
+      {"Ctrl+-", "CTRL+minus"},
+      {"Ctrl+Shift+!", "CTRL+SHIFT+exclam"},
+      {"Alt+\\", "ALT+backslash"},
+      {"Alt+~", "ALT+asciitilde"},
+      // Keys beyond ASCII have no name here: the desktop lets the user choose.
+      {"Ctrl+Shift+É", std::nullopt},
+      {"Ctrl+€", std::nullopt},
+  };
+  for (const auto& [text, trigger] : cases) {
+    const auto parsed = parse_hotkey(rewrite_hotkey_text(text));
+    ASSERT_TRUE(parsed.hotkey) << text;
+    EXPECT_EQ(hotkey_trigger(*parsed.hotkey), trigger) << text;
+  }
+}
+
+TEST(HotkeyTrigger, EveryNamedKeyAndAsciiCharacterHasOne) {
+  for (const std::string& key : hotkey_key_names()) EXPECT_TRUE(hotkey_trigger({kModCtrl, key})) << key;
+  for (char c = '!'; c <= '~'; ++c) {
+    const auto parsed = parse_hotkey(std::string("Ctrl+") + c);
+    ASSERT_TRUE(parsed.hotkey) << c;
+    const auto trigger = hotkey_trigger(*parsed.hotkey);
+    ASSERT_TRUE(trigger) << c;
+    // Names only: a bare punctuation mark would clash with the "+" between the parts.
+    EXPECT_EQ(trigger->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_+"),
+              std::string::npos)
+        << c << " -> " << *trigger;
+  }
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ class Platform {
   // The exact command line a desktop shortcut runs to make the running copy capture the selection
   // and show the floating window ("<executable> trigger"); "" where no such command exists.
   virtual std::string trigger_command() const { return ""; }
+  // The desktop session is Wayland and Wordloom reaches it through XWayland, where an X11 key
+  // grab hears keys only while an X11 window has the focus.
+  virtual bool wayland_session() const { return false; }
   // Starting Wordloom at login; a system without it keeps the default.
   virtual LoginStart& login_start() {
     static NoLoginStart none;

@@ -1,9 +1,10 @@
 #pragma once
-// The global shortcut service: one registered hotkey at a time.
+// The global shortcut service: one registered hotkey at a time, and what became of it.
 
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace wordloom {
 
@@ -12,10 +13,69 @@ struct ShortcutResult {
   std::string error;  // why registration failed, for the log
 };
 
+// How the hotkey reaches Wordloom.
+// (No value is called None: X11's headers define that name as a macro.)
+enum class ShortcutMechanism {
+  Unavailable,  // no way to register one here
+  X11Grab,      // an X11 key grab on the root window
+  Portal,       // the desktop's GlobalShortcuts portal (Wayland sessions)
+  System,       // the system's own hotkey registration (Windows)
+};
+
+// Where the registration stands.
+enum class ShortcutState {
+  NoHotkey,  // no hotkey wanted (or nothing tried yet)
+  Bound,     // the hotkey works
+  Waiting,   // asked; the desktop has not answered yet (it may be asking the user)
+  Refused,   // the desktop (or the user in its dialog) said no
+  Failed,    // the hotkey could not be set up
+};
+
+// The names the page and the command line read.
+constexpr std::string_view shortcut_mechanism_name(ShortcutMechanism mechanism) {
+  switch (mechanism) {
+    case ShortcutMechanism::X11Grab:
+      return "x11-grab";
+    case ShortcutMechanism::Portal:
+      return "portal";
+    case ShortcutMechanism::System:
+      return "system";
+    case ShortcutMechanism::Unavailable:
+      break;
+  }
+  return "none";
+}
+
+constexpr std::string_view shortcut_state_name(ShortcutState state) {
+  switch (state) {
+    case ShortcutState::Bound:
+      return "bound";
+    case ShortcutState::Waiting:
+      return "waiting";
+    case ShortcutState::Refused:
+      return "refused";
+    case ShortcutState::Failed:
+      return "failed";
+    case ShortcutState::NoHotkey:
+      break;
+  }
+  return "none";
+}
+
+struct ShortcutStatus {
+  ShortcutMechanism mechanism = ShortcutMechanism::Unavailable;
+  ShortcutState state = ShortcutState::NoHotkey;
+  std::string trigger;  // the keys as the desktop reports them ("" when it reports none)
+  std::string message;  // one short sentence for the user and the log
+  bool operator==(const ShortcutStatus&) const = default;
+};
+
 class Shortcut {
  public:
   virtual ~Shortcut() = default;
   // Replaces the registered global shortcut with `hotkey` (an empty text registers nothing).
+  // Where the desktop answers later, this returns once the request is sent; the outcome then
+  // arrives as a status change.
   virtual ShortcutResult replace(const std::string& hotkey) = 0;
 
   // What a press of the registered hotkey does (the application shell sets it once). Presses
@@ -23,6 +83,18 @@ class Shortcut {
   void set_press_handler(std::function<void()> handler) {
     std::lock_guard lock(handler_mutex_);
     on_press_ = std::move(handler);
+  }
+
+  // The registration as it stands now. Any thread.
+  ShortcutStatus status() const {
+    std::lock_guard lock(handler_mutex_);
+    return status_;
+  }
+  // Told each time the status changes, on the thread that changed it (the application shell
+  // sets it once).
+  void set_status_handler(std::function<void(const ShortcutStatus&)> handler) {
+    std::lock_guard lock(handler_mutex_);
+    on_status_ = std::move(handler);
   }
 
  protected:
@@ -36,9 +108,24 @@ class Shortcut {
     if (handler) handler();
   }
 
+  // Implementations call this whenever the registration changes, from any thread; the handler
+  // hears only real changes.
+  void set_status(ShortcutStatus status) {
+    std::function<void(const ShortcutStatus&)> handler;
+    {
+      std::lock_guard lock(handler_mutex_);
+      if (status == status_) return;
+      status_ = status;
+      handler = on_status_;
+    }
+    if (handler) handler(status);
+  }
+
  private:
-  std::mutex handler_mutex_;
+  mutable std::mutex handler_mutex_;
   std::function<void()> on_press_;
+  std::function<void(const ShortcutStatus&)> on_status_;
+  ShortcutStatus status_;
 };
 
 }  // namespace wordloom

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/hotkey_status.h"
 #include "commands/update_check.h"
 #include "flows/hotkey_flow.h"
 #include "hotkey.h"
@@ -36,6 +37,7 @@ AppShell::~AppShell() {
 bool AppShell::start(std::string* error) {
   AppContext& app = core_.app;
   app.shortcut.set_press_handler([&app] { on_hotkey_pressed(app); });
+  follow_hotkey_status(app);
   core_.stores.on_outside_change([&app](const std::string& file, const std::vector<std::string>& keys) {
     // Off the store's thread: registering a hotkey waits for the toolkit.
     if (file == kSettingsFile) app.tasks.post([&app, keys] { follow_outside_settings(app, keys); });

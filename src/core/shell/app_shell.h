@@ -24,7 +24,8 @@ class AppShell {
   // Start-up, once the toolkit runs: hotkey presses start the main flow, the hidden floating
   // window is built, the stored hotkey is registered (a failure leaves Wordloom without one), and
   // settings saved by another process (`wordloom invoke save_settings`) are followed: the pages
-  // hear "settings-changed" and a new hotkey is registered.
+  // hear "settings-changed" and a new hotkey is registered. Each change of the hotkey's status is
+  // written to the debug log and sent to the pages ("hotkey-status-changed").
   // False, with `error` set, when the floating window cannot be built.
   bool start(std::string* error);
 

@@ -142,6 +142,8 @@ class Shortcut final : public wordloom::Shortcut {
   }
   // The user pressing the registered hotkey.
   void press() { notify_pressed(); }
+  // The registration changing, as a desktop's answer changes it.
+  void report(ShortcutStatus status) { set_status(std::move(status)); }
   std::mutex mutex;
   std::vector<std::string> registered;
   ShortcutResult result;
@@ -429,8 +431,12 @@ class Platform final : public wordloom::Platform {
   bool accessibility_granted() override { return accessibility; }
   void open_accessibility_settings() override { ++accessibility_settings_opened; }
   wordloom::LoginStart& login_start() override { return login; }
+  std::string trigger_command() const override { return trigger; }
+  bool wayland_session() const override { return wayland; }
 
   std::string download_key = "linux_x64";
+  std::string trigger;
+  bool wayland = false;
   bool accessibility = true;
   int accessibility_settings_opened = 0;
   fake::LoginStart login;

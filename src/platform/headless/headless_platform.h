@@ -28,6 +28,10 @@ class HeadlessWindows final : public WindowShell {
 
 class HeadlessShortcut final : public Shortcut {
  public:
+  HeadlessShortcut() {
+    set_status({ShortcutMechanism::Unavailable, ShortcutState::NoHotkey, "",
+                "no desktop session here: the running Wordloom registers the hotkey"});
+  }
   ShortcutResult replace(const std::string&) override {
     // The running desktop copy registers the stored hotkey at its next start.
     return {false, "no desktop session"};

@@ -41,6 +41,21 @@ std::string quoted_for_command_line(const std::string& word) {
   return quoted + "'";
 }
 
+// The portal's shortcut where a Wayland session's desktop offers GlobalShortcuts; else the X11
+// grab, which in a Wayland session hears keys only over X11 windows. X11 sessions never ask the
+// portal.
+std::unique_ptr<Shortcut> make_shortcut(bool wayland_session) {
+  if (wayland_session) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const bool offered = portal::global_shortcuts_version(bus).has_value();
+    std::unique_ptr<Shortcut> shortcut;
+    if (offered) shortcut = std::make_unique<portal::PortalShortcut>(bus);
+    if (bus) g_object_unref(bus);
+    if (shortcut) return shortcut;
+  }
+  return std::make_unique<gtk::GlobalShortcut>(wayland_session);
+}
+
 }  // namespace
 
 std::string LinuxPlatform::trigger_command() const {
@@ -48,11 +63,13 @@ std::string LinuxPlatform::trigger_command() const {
 }
 
 LinuxPlatform::LinuxPlatform(LinuxOptions options)
-    : paths_(build::kAppId),
+    : options_(options),
+      paths_(build::kAppId),
       login_start_(build::kAppId, running_executable(), files_),
       http_(make_http_client()),
       web_(bridge_, opener_, options.automation),
       windows_(web_, bridge_),
+      shortcut_(make_shortcut(options.wayland_session)),
       clipboard_(x11::make_x11_clipboard()),
       keyboard_(x11::make_x11_keyboard()),
       foreground_(x11::make_x11_foreground_window(options.wayland_session)) {}

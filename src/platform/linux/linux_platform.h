@@ -13,6 +13,7 @@
 #include "gtk/page_bridge.h"
 #include "gtk/web_shell.h"
 #include "host_system.h"
+#include "portal/portal_shortcut.h"
 #include "posix/posix_files.h"
 #include "posix/xdg_autostart.h"
 #include "posix/xdg_paths.h"
@@ -37,7 +38,7 @@ class LinuxPlatform final : public Platform {
   FileIo& files() override { return files_; }
   std::shared_ptr<HttpClient> http() override { return http_; }
   WindowShell& windows() override { return windows_; }
-  Shortcut& shortcut() override { return shortcut_; }
+  Shortcut& shortcut() override { return *shortcut_; }
   Clipboard& clipboard() override { return *clipboard_; }
   Keyboard& keyboard() override { return *keyboard_; }
   ForegroundWindow& foreground() override { return *foreground_; }
@@ -47,6 +48,7 @@ class LinuxPlatform final : public Platform {
   std::string_view update_download_key() const override { return "linux_x64"; }
   LoginStart& login_start() override { return login_start_; }
   std::string trigger_command() const override;
+  bool wayland_session() const override { return options_.wayland_session; }
 
   // The GTK parts the desktop application wires up.
   gtk::PageBridge& bridge() { return bridge_; }
@@ -54,6 +56,7 @@ class LinuxPlatform final : public Platform {
   gtk::GtkWindows& gtk_windows() { return windows_; }
 
  private:
+  LinuxOptions options_;
   posix::XdgPaths paths_;
   posix::PosixFiles files_;
   posix::XdgAutostart login_start_;
@@ -64,7 +67,9 @@ class LinuxPlatform final : public Platform {
   gtk::PageBridge bridge_;
   gtk::WebShell web_;
   gtk::GtkWindows windows_;
-  gtk::GlobalShortcut shortcut_;
+  // The hotkey: through the desktop's GlobalShortcuts portal in a Wayland session that offers it,
+  // else an X11 key grab.
+  std::unique_ptr<Shortcut> shortcut_;
   std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<ForegroundWindow> foreground_;

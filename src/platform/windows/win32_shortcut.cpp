@@ -123,14 +123,28 @@ Win32Shortcut::~Win32Shortcut() {
 
 ShortcutResult Win32Shortcut::replace(const std::string& hotkey) {
   auto result = ui_.invoke([&] { return register_on_ui_thread(hotkey); }, kUiAnswerLimit);
-  if (!result) return {false, "the hotkey cannot be changed: the UI thread did not answer"};
+  if (!result) {
+    const ShortcutResult failed{false, "the hotkey cannot be changed: the UI thread did not answer"};
+    set_status({ShortcutMechanism::System, ShortcutState::Failed, "", failed.error});
+    return failed;
+  }
   return *result;
 }
 
 ShortcutResult Win32Shortcut::register_on_ui_thread(const std::string& text) {
   release();
-  if (text.find_first_not_of(" \t") == std::string::npos) return {};  // no hotkey wanted
+  if (text.find_first_not_of(" \t") == std::string::npos) {  // no hotkey wanted
+    set_status({ShortcutMechanism::System, ShortcutState::NoHotkey, "", "no hotkey"});
+    return {};
+  }
+  const ShortcutResult result = register_hotkey(text);
+  if (!result.ok)
+    set_status({ShortcutMechanism::System, ShortcutState::Failed, "",
+                "hotkey registration failed: " + result.error});
+  return result;
+}
 
+ShortcutResult Win32Shortcut::register_hotkey(const std::string& text) {
   const HotkeyParse parsed = parse_hotkey(rewrite_hotkey_text(text));
   if (!parsed.hotkey) return {false, parsed.error};
   const Hotkey& hotkey = *parsed.hotkey;
@@ -144,6 +158,8 @@ ShortcutResult Win32Shortcut::register_on_ui_thread(const std::string& text) {
     return {false, "cannot register " + hotkey_text(hotkey) + ": " + win32::windows_error_text(error)};
   }
   registered_ = true;
+  set_status({ShortcutMechanism::System, ShortcutState::Bound, hotkey_text(hotkey),
+              "registered with Windows: " + hotkey_text(hotkey)});
   return {};
 }
 

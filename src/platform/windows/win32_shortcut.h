@@ -39,6 +39,7 @@ class Win32Shortcut final : public Shortcut {
 
  private:
   ShortcutResult register_on_ui_thread(const std::string& hotkey);
+  ShortcutResult register_hotkey(const std::string& hotkey);  // after release(); sets a bound status
   void release();
 
   UiThread& ui_;

@@ -103,6 +103,7 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
     {},
     true,
   ],
+  ["getHotkeyStatus", (a) => a.getHotkeyStatus(), "get_hotkey_status", {}, true],
   ["checkForUpdates", (a) => a.checkForUpdates(), "check_for_updates", {}, true],
   ["getProviders", (a) => a.getProviders(), "get_providers", {}, true],
   [
@@ -245,6 +246,24 @@ describe("bridge event subscriptions", () => {
     await shell.confirm();
     shell.emit("selected words");
     expect(handler).toHaveBeenCalledWith("selected words");
+  });
+
+  it("passes a hotkey status on whole and drops payloads of another shape", async () => {
+    const shell = manualListenTransport();
+    const handler = vi.fn();
+    createElectronAPI(shell.transport).onHotkeyStatusChanged(handler);
+    await shell.confirm();
+    const status = {
+      mechanism: "portal",
+      state: "bound",
+      trigger: "Ctrl+Shift+Space",
+      message: "bound",
+      waylandSession: true,
+      triggerCommand: "wordloom trigger",
+    };
+    for (const other of ["bound", null, { state: "bound" }]) shell.emit(other);
+    shell.emit(status);
+    expect(handler.mock.calls).toEqual([[status]]);
   });
 
   it("removes the listener when disposed after the shell confirmed it", async () => {

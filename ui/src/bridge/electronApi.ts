@@ -6,6 +6,7 @@ import type {
   AIResponse,
   ExtractLinksResult,
   HistoryItem,
+  HotkeyStatusInfo,
   PasteableResult,
   PasteOutcome,
   ProviderModelsRequest,
@@ -76,6 +77,8 @@ export interface ElectronAPI {
   getStartAtLogin(): Promise<StartAtLogin>;
   /** Changes the desktop's record at once and answers what it says afterwards. */
   setStartAtLogin(enabled: boolean): Promise<StartAtLogin>;
+  /** How the hotkey is set up now; changes come as "hotkey-status-changed". */
+  getHotkeyStatus(): Promise<HotkeyStatusInfo>;
   checkForUpdates(): Promise<UpdateCheckResult>;
   getProviders(): Promise<ProvidersInfo>;
   listProviderModels(request: ProviderModelsRequest): Promise<ProviderModelsResult>;
@@ -86,6 +89,8 @@ export interface ElectronAPI {
   onNavigateToTab(handler: (tab: string) => void): Disposer;
   /** Subscribes to "settings-changed": another process saved settings. */
   onSettingsChanged(handler: () => void): Disposer;
+  /** Subscribes to "hotkey-status-changed"; the handler gets the new status. */
+  onHotkeyStatusChanged(handler: (status: HotkeyStatusInfo) => void): Disposer;
 }
 
 /** Builds the bridge object over a transport. */
@@ -112,12 +117,12 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
   // Race-free subscription: a disposer that runs before the shell has
   // confirmed the listener marks it, and the listener is removed as soon as
   // the confirmation arrives; the handler never receives an event after that.
-  const subscribe = (event: string, handler: (payload: string) => void): Disposer => {
+  const listen = (event: string, handler: (payload: unknown) => void): Disposer => {
     let disposed = false;
     let unlisten: (() => void) | null = null;
     transport
       .listen(event, (payload) => {
-        if (!disposed) handler(typeof payload === "string" ? payload : "");
+        if (!disposed) handler(payload);
       })
       .then(
         (stop) => {
@@ -137,6 +142,9 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
       }
     };
   };
+
+  const subscribe = (event: string, handler: (payload: string) => void): Disposer =>
+    listen(event, (payload) => handler(typeof payload === "string" ? payload : ""));
 
   return {
     getSelectedText: () => call("get_selected_text"),
@@ -195,6 +203,7 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     checkAccessibilityPermission: () => call("check_accessibility_permission"),
     getStartAtLogin: () => call("get_start_at_login"),
     setStartAtLogin: (enabled) => call("set_start_at_login", { enabled }),
+    getHotkeyStatus: () => call("get_hotkey_status"),
     checkForUpdates: () => call("check_for_updates"),
     getProviders: () => call("get_providers"),
     listProviderModels: (request) => call("list_provider_models", { request }),
@@ -202,7 +211,18 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     onShowFloating: (handler) => subscribe("show-floating", handler),
     onNavigateToTab: (handler) => subscribe("navigate-to-tab", handler),
     onSettingsChanged: (handler) => subscribe("settings-changed", () => handler()),
+    onHotkeyStatusChanged: (handler) =>
+      listen("hotkey-status-changed", (payload) => {
+        if (isHotkeyStatus(payload)) handler(payload);
+      }),
   };
+}
+
+/** Whether an event's payload has the shape of `get_hotkey_status`'s answer. */
+function isHotkeyStatus(payload: unknown): payload is HotkeyStatusInfo {
+  if (typeof payload !== "object" || payload === null) return false;
+  const { mechanism, state, trigger, message } = payload as Record<string, unknown>;
+  return [mechanism, state, trigger, message].every((value) => typeof value === "string");
 }
 
 /** The text of one progress piece of `run_ai_action` (`{text}`), or null for anything else. */

@@ -233,6 +233,22 @@ export interface AccessibilityPermission {
   granted: boolean;
 }
 
+/** How the global hotkey is set up and what the desktop said about it (`get_hotkey_status`). */
+export interface HotkeyStatusInfo {
+  /** "x11-grab", "portal" (the desktop's GlobalShortcuts portal), "system" (Windows) or "none". */
+  mechanism: "x11-grab" | "portal" | "system" | "none";
+  /** "waiting": the desktop may be asking the user to confirm the shortcut. */
+  state: "bound" | "waiting" | "refused" | "failed" | "none";
+  /** The keys as the desktop reports them; "" when it reports none. */
+  trigger: string;
+  /** One short sentence, as written to the debug log. */
+  message: string;
+  /** The session is Wayland and Wordloom runs through XWayland. */
+  waylandSession?: boolean;
+  /** The command a desktop shortcut can run instead of the hotkey; "" where there is none. */
+  triggerCommand: string;
+}
+
 /** Whether Wordloom starts at login, as the desktop's own record says. */
 export interface StartAtLogin {
   /** False where the system keeps no such record. */

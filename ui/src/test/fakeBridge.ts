@@ -44,6 +44,16 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     checkAccessibilityPermission: vi.fn(() => Promise.resolve({ granted: true })),
     getStartAtLogin: vi.fn(() => Promise.resolve({ available: true, enabled: false })),
     setStartAtLogin: vi.fn((enabled: boolean) => Promise.resolve({ available: true, enabled })),
+    getHotkeyStatus: vi.fn(() =>
+      Promise.resolve({
+        mechanism: "x11-grab" as const,
+        state: "bound" as const,
+        trigger: "Ctrl+Shift+Space",
+        message: "X11 key grab of Ctrl+Shift+Space",
+        waylandSession: false,
+        triggerCommand: "wordloom trigger",
+      }),
+    ),
     checkForUpdates: vi.fn(() => Promise.resolve({ updateAvailable: false })),
     getProviders: vi.fn(() => Promise.resolve(structuredClone(FAKE_PROVIDERS))),
     listProviderModels: vi.fn(() => Promise.resolve({ models: [], error: null })),
@@ -51,6 +61,7 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     onShowFloating: vi.fn(() => () => undefined),
     onNavigateToTab: vi.fn(() => () => undefined),
     onSettingsChanged: vi.fn(() => () => undefined),
+    onHotkeyStatusChanged: vi.fn(() => () => undefined),
     ...overrides,
   };
   window.electronAPI = api;

@@ -38,8 +38,8 @@ struct Options {
   bool wayland_session = false;  // as the session tells it, before Wordloom turns to XWayland
 };
 
-// Said at start in a Wayland session, where the X11 key grab sees keys only while an X11 window
-// has the focus.
+// Said at start in a Wayland session without the desktop's GlobalShortcuts portal, where the X11
+// key grab sees keys only while an X11 window has the focus.
 constexpr const char* kWaylandNotice =
     "This is a Wayland session: Wordloom runs through XWayland, and its hotkey works only while an X11 "
     "window has the focus. For every application, bind a keyboard shortcut of your desktop to the "
@@ -164,7 +164,9 @@ void start_up(GApplication* application, gpointer data) {
   std::printf("%s\n", d.shell.start_message().c_str());
   d.core.app.log.write(std::string("session: ") +
                        (options.wayland_session ? "Wayland (through XWayland)" : "X11"));
-  if (options.wayland_session) std::printf("%s\n", kWaylandNotice);
+  // Through the desktop's portal the hotkey reaches Wordloom from every application.
+  if (options.wayland_session && d.platform->shortcut().status().mechanism != ShortcutMechanism::Portal)
+    std::printf("%s\n", kWaylandNotice);
   std::fflush(stdout);
   if (!options.automation && !tray_host_found())
     show_desktop_notification(shell::AppShell::kNoTrayTitle, d.shell.no_tray_notice());

@@ -128,6 +128,10 @@ std::optional<unsigned long> keysym_for_key(const std::string& key) {
   return std::nullopt;
 }
 
+GlobalShortcut::GlobalShortcut(bool through_xwayland) : through_xwayland_(through_xwayland) {
+  report(ShortcutState::NoHotkey, "", "X11 key grab, no hotkey");
+}
+
 GlobalShortcut::~GlobalShortcut() {
   if (filter_installed_) gdk_window_remove_filter(nullptr, filter_events, this);
 }
@@ -136,9 +140,28 @@ ShortcutResult GlobalShortcut::replace(const std::string& hotkey) {
   return run_on_main([&]() -> ShortcutResult {
     ungrab();
     HotkeyParse parsed = parse_hotkey(rewrite_hotkey_text(hotkey));
-    if (!parsed.hotkey) return {false, parsed.error};
-    return grab(*parsed.hotkey);
+    if (!parsed.hotkey) {
+      const bool blank = hotkey.find_first_not_of(" \t") == std::string::npos;
+      report(blank ? ShortcutState::NoHotkey : ShortcutState::Failed, "",
+             blank ? "X11 key grab, no hotkey" : "X11 key grab failed: " + parsed.error);
+      return {false, parsed.error};
+    }
+    ShortcutResult grabbed = grab(*parsed.hotkey);
+    const std::string shown = hotkey_text(*parsed.hotkey);
+    if (!grabbed.ok)
+      report(ShortcutState::Failed, "", "X11 key grab failed: " + grabbed.error);
+    else if (through_xwayland_)
+      report(ShortcutState::Bound, shown,
+             "X11 key grab of " + shown +
+                 ", heard only while an X11 window has the focus in this Wayland session");
+    else
+      report(ShortcutState::Bound, shown, "X11 key grab of " + shown);
+    return grabbed;
   });
+}
+
+void GlobalShortcut::report(ShortcutState state, std::string trigger, std::string message) {
+  set_status({ShortcutMechanism::X11Grab, state, std::move(trigger), std::move(message)});
 }
 
 ShortcutResult GlobalShortcut::grab(const Hotkey& hotkey) {

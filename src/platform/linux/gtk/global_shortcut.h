@@ -19,7 +19,9 @@ std::optional<unsigned long> keysym_for_key(const std::string& key);
 
 class GlobalShortcut final : public Shortcut {
  public:
-  GlobalShortcut() = default;
+  // `through_xwayland`: the session is Wayland, where the grab hears keys only over X11 windows
+  // (the status says so).
+  explicit GlobalShortcut(bool through_xwayland = false);
   ~GlobalShortcut() override;
 
   // Any thread. Releases the current grab first, so an unusable text leaves no shortcut at all.
@@ -31,6 +33,9 @@ class GlobalShortcut final : public Shortcut {
  private:
   ShortcutResult grab(const Hotkey& hotkey);
   void ungrab();
+  void report(ShortcutState state, std::string trigger, std::string message);
+
+  const bool through_xwayland_;
 
   bool filter_installed_ = false;
   // The active grab (main thread only).

@@ -19,6 +19,7 @@ import { AppearanceCard } from "./AppearanceCard";
 import { BuiltInActionsCard } from "./BuiltInActionsCard";
 import { CustomPromptEditor } from "./CustomPromptEditor";
 import { HotkeyEditor } from "./HotkeyEditor";
+import { HotkeyStatus } from "./HotkeyStatus";
 import { ProvidersTab } from "./ProvidersTab";
 import { SearchEngineEditor } from "./SearchEngineEditor";
 import { SettingsCard } from "./SettingsCard";
@@ -308,6 +309,7 @@ export function SettingsPage() {
                   hotkey={workingCopy.hotkey ?? ""}
                   onChange={(hotkey) => edit("hotkey", hotkey)}
                 />
+                <HotkeyStatus />
                 <p class="mt-3 text-xs text-gray-500">
                   Select text anywhere, then press this shortcut to open Wordloom.
                 </p>

@@ -1,0 +1,20 @@
+#pragma once
+// What the settings page shows about the hotkey: how it is set up and what the desktop said.
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "app_context.h"
+
+namespace wordloom {
+
+// Sent to the pages each time the hotkey's status changes; the payload is get_hotkey_status's answer.
+inline constexpr std::string_view kHotkeyStatusEvent = "hotkey-status-changed";
+
+// {mechanism, state, trigger, message, waylandSession, triggerCommand} for `status`.
+nlohmann::json hotkey_status_answer(AppContext& app, const ShortcutStatus& status);
+
+// From now on each change of the hotkey's status is written to the debug log and sent to the pages.
+void follow_hotkey_status(AppContext& app);
+
+}  // namespace wordloom

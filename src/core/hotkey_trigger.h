@@ -1,0 +1,17 @@
+#pragma once
+// A hotkey in the notation desktops share for shortcut triggers: the modifiers CTRL, SHIFT, ALT and
+// LOGO, then the key's keysym name, joined by "+" ("CTRL+SHIFT+space"). The desktop's
+// GlobalShortcuts portal takes it as the trigger Wordloom would like.
+
+#include <optional>
+#include <string>
+
+#include "hotkey.h"
+
+namespace wordloom {
+
+// The trigger text of `hotkey`, or nothing when its key has no keysym name Wordloom knows
+// (characters beyond ASCII).
+std::optional<std::string> hotkey_trigger(const Hotkey& hotkey);
+
+}  // namespace wordloom

@@ -1,0 +1,132 @@
+import { useEffect, useState } from "preact/hooks";
+import { bridge } from "../../bridge";
+import type { HotkeyStatusInfo } from "../../lib/types";
+
+type Tone = "ok" | "info" | "warning";
+
+/** What the status line says, and whether the trigger command is offered with it. */
+export interface HotkeyStatusView {
+  tone: Tone;
+  text: string;
+  offerCommand: boolean;
+}
+
+/**
+ * The sentence for a hotkey status, or null when there is nothing to tell
+ * (the hotkey simply works, or none is set).
+ */
+export function describeHotkeyStatus(status: HotkeyStatusInfo): HotkeyStatusView | null {
+  const command = status.triggerCommand !== "";
+  if (status.mechanism === "portal") {
+    switch (status.state) {
+      case "bound":
+        return {
+          tone: "ok",
+          text: status.trigger
+            ? `Set by the desktop: ${status.trigger}`
+            : "Set by the desktop, which shows no keys for it yet.",
+          offerCommand: false,
+        };
+      case "waiting":
+        return {
+          tone: "info",
+          text: "Confirm the shortcut in the desktop's dialog.",
+          offerCommand: false,
+        };
+      case "refused":
+        return {
+          tone: "warning",
+          text: "The desktop refused the shortcut. Save the hotkey again to be asked once more, or bind this command to a key in the desktop's keyboard settings:",
+          offerCommand: command,
+        };
+      case "failed":
+        return {
+          tone: "warning",
+          text: `The desktop could not set the shortcut (${status.message}). Bind this command to a key in the desktop's keyboard settings instead:`,
+          offerCommand: command,
+        };
+      default:
+        return null;
+    }
+  }
+  if (status.state === "failed") {
+    return {
+      tone: "warning",
+      text: `The hotkey is not active: ${status.message}`,
+      offerCommand: false,
+    };
+  }
+  if (status.mechanism === "x11-grab" && status.waylandSession) {
+    return {
+      tone: "info",
+      text: "In this Wayland session the hotkey works only while a Wordloom window or another X11 window has the focus. To use it in every application, bind this command to a key in the desktop's keyboard settings:",
+      offerCommand: command,
+    };
+  }
+  return null;
+}
+
+const TONE_CLASSES: Record<Tone, string> = {
+  ok: "border-green-200 bg-green-50 text-green-800",
+  info: "border-violet-200 bg-violet-50 text-gray-700",
+  warning: "border-amber-200 bg-amber-50 text-amber-800",
+};
+
+/**
+ * What the desktop says about the hotkey: set through its shortcut portal,
+ * waiting for the user's confirmation, refused, or (in a Wayland session
+ * without the portal) the command to bind by hand. Follows each change.
+ */
+export function HotkeyStatus() {
+  const [status, setStatus] = useState<HotkeyStatusInfo | null>(null);
+  const [copied, setCopied] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    const api = bridge();
+    // Subscribed first, so that a change right after the read is not missed.
+    const stop = api.onHotkeyStatusChanged((next) => live && setStatus(next));
+    api.getHotkeyStatus().then(
+      (answer) => live && setStatus((current) => current ?? answer),
+      (error: unknown) => console.warn("[HotkeyStatus] could not read the status:", error),
+    );
+    return () => {
+      live = false;
+      stop();
+    };
+  }, []);
+
+  const view = status && describeHotkeyStatus(status);
+  if (!status || !view) return null;
+
+  const copy = () => {
+    bridge().copyToClipboard(status.triggerCommand);
+    setCopied(true);
+  };
+
+  return (
+    <div
+      role="status"
+      class={`mt-3 rounded-lg border px-3 py-2 text-xs ${TONE_CLASSES[view.tone]}`}
+    >
+      <p>{view.text}</p>
+      {view.offerCommand && (
+        <div class="mt-2 flex items-center gap-2">
+          <code
+            aria-label="Trigger command"
+            class="min-w-0 flex-1 rounded border border-gray-200 bg-white px-2 py-1 font-mono break-all text-gray-900 select-all"
+          >
+            {status.triggerCommand}
+          </code>
+          <button
+            type="button"
+            onClick={copy}
+            class="shrink-0 rounded border border-gray-300 bg-white px-2 py-1 font-medium text-gray-700 hover:bg-gray-50"
+          >
+            {copied ? "Copied" : "Copy"}
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
