@@ -8,6 +8,7 @@ void register_commands(CommandTable& table, AppContext& app) {
   add_favorite_commands(table, app);
   add_window_commands(table, app);
   add_login_start_commands(table, app);
+  add_desktop_shortcut_commands(table, app);
   add_log_commands(table, app);
   add_ai_commands(table, app);
   add_provider_commands(table, app);

@@ -26,5 +26,6 @@ void add_capture_commands(CommandTable& table, AppContext& app, Pace& pace = Pac
 void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace = Pace::real());
 void add_window_commands(CommandTable& table, AppContext& app);
 void add_login_start_commands(CommandTable& table, AppContext& app);
+void add_desktop_shortcut_commands(CommandTable& table, AppContext& app);
 
 }  // namespace wordloom
