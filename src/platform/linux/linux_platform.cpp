@@ -1,5 +1,6 @@
 #include "linux_platform.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -41,6 +42,12 @@ std::string quoted_for_command_line(const std::string& word) {
   return quoted + "'";
 }
 
+// The desktop session's names, as it tells its programs ("ubuntu:GNOME").
+std::string current_desktop() {
+  const char* names = std::getenv("XDG_CURRENT_DESKTOP");
+  return names ? names : "";
+}
+
 }  // namespace
 
 std::string LinuxPlatform::trigger_command() const {
@@ -50,6 +57,7 @@ std::string LinuxPlatform::trigger_command() const {
 LinuxPlatform::LinuxPlatform(LinuxOptions options)
     : paths_(build::kAppId),
       login_start_(build::kAppId, running_executable(), files_),
+      desktop_shortcuts_(current_desktop()),
       http_(make_http_client()),
       web_(bridge_, opener_, options.automation),
       windows_(web_, bridge_),
