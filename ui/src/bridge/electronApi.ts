@@ -1,5 +1,6 @@
 import type {
   AccessibilityPermission,
+  DesktopShortcut,
   StartAtLogin,
   AddHistoryItemInput,
   AIRequest,
@@ -76,6 +77,11 @@ export interface ElectronAPI {
   getStartAtLogin(): Promise<StartAtLogin>;
   /** Changes the desktop's record at once and answers what it says afterwards. */
   setStartAtLogin(enabled: boolean): Promise<StartAtLogin>;
+  /** The desktop's shortcut for Wordloom; with a hotkey, whether it is current for that one. */
+  getDesktopShortcut(hotkey?: string): Promise<DesktopShortcut>;
+  /** Registers (or updates) the desktop's shortcut for `hotkey` at once. */
+  registerDesktopShortcut(hotkey: string): Promise<DesktopShortcut>;
+  removeDesktopShortcut(): Promise<DesktopShortcut>;
   checkForUpdates(): Promise<UpdateCheckResult>;
   getProviders(): Promise<ProvidersInfo>;
   listProviderModels(request: ProviderModelsRequest): Promise<ProviderModelsResult>;
@@ -195,6 +201,9 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     checkAccessibilityPermission: () => call("check_accessibility_permission"),
     getStartAtLogin: () => call("get_start_at_login"),
     setStartAtLogin: (enabled) => call("set_start_at_login", { enabled }),
+    getDesktopShortcut: (hotkey) => call("get_desktop_shortcut", { hotkey: hotkey ?? null }),
+    registerDesktopShortcut: (hotkey) => call("register_desktop_shortcut", { hotkey }),
+    removeDesktopShortcut: () => call("remove_desktop_shortcut"),
     checkForUpdates: () => call("check_for_updates"),
     getProviders: () => call("get_providers"),
     listProviderModels: (request) => call("list_provider_models", { request }),
