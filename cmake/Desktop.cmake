@@ -44,13 +44,22 @@ add_library(wordloom_page STATIC ${WORDLOOM_UI_GEN}/ui_resources.c)
 target_include_directories(wordloom_page PUBLIC ${WORDLOOM_UI_GEN})
 target_link_libraries(wordloom_page PUBLIC PkgConfig::GTK3)
 
+# ---- GNOME's own keyboard shortcuts (GSettings; no toolkit, so its tests need no display) ----
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+file(GLOB WORDLOOM_GNOME_SOURCES CONFIGURE_DEPENDS src/platform/linux/gnome/*.cpp)
+add_library(wordloom_gnome STATIC ${WORDLOOM_GNOME_SOURCES})
+target_include_directories(wordloom_gnome PUBLIC src/platform/linux)
+target_link_libraries(wordloom_gnome PUBLIC wordloom_core PkgConfig::GIO)
+target_compile_options(wordloom_gnome PRIVATE ${WORDLOOM_WARNINGS})
+
 # ---- the desktop shell ----
 file(GLOB_RECURSE WORDLOOM_LINUX_SOURCES CONFIGURE_DEPENDS src/platform/linux/*.cpp)
+list(FILTER WORDLOOM_LINUX_SOURCES EXCLUDE REGEX "/src/platform/linux/gnome/")
 add_library(wordloom_linux STATIC ${WORDLOOM_LINUX_SOURCES})
 # Files of one folder include each other by name; others name the folder (linux/x11/…).
 target_include_directories(wordloom_linux PUBLIC src/platform src/platform/linux src/platform/linux/gtk
                                                  src/platform/linux/x11)
-target_link_libraries(wordloom_linux PUBLIC wordloom_core wordloom_cli wordloom_page PkgConfig::GTK3 PkgConfig::WEBKIT
+target_link_libraries(wordloom_linux PUBLIC wordloom_core wordloom_cli wordloom_gnome wordloom_page PkgConfig::GTK3 PkgConfig::WEBKIT
                                             PkgConfig::APPINDICATOR PkgConfig::X11LIBS)
 target_compile_options(wordloom_linux PRIVATE ${WORDLOOM_WARNINGS})
 

@@ -1,5 +1,6 @@
 // get_settings and save_settings.
 
+#include "commands/desktop_shortcut.h"
 #include "commands/registry.h"
 #include "providers.h"
 #include "settings_model.h"
@@ -87,6 +88,7 @@ json save_settings(AppContext& app, const json& settings) {
         store->set("hotkey", next);
         ShortcutResult registered = app.shortcut.replace(next);
         if (!registered.ok) app.log.write("save_settings: hotkey registration FAILED: " + registered.error);
+        drop_stale_desktop_shortcut(app, next);
       }
     }
   }

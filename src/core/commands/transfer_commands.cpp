@@ -1,5 +1,6 @@
 // export_settings and import_settings: the file dialogs, the file, the store and the hotkey.
 
+#include "commands/desktop_shortcut.h"
 #include "commands/registry.h"
 #include "settings_transfer.h"
 
@@ -52,6 +53,7 @@ json import_settings(AppContext& app) {
   if (hotkey) {
     ShortcutResult registered = app.shortcut.replace(*hotkey);
     if (!registered.ok) app.log.write("import_settings: hotkey registration FAILED: " + registered.error);
+    drop_stale_desktop_shortcut(app, *hotkey);
   }
   // A failed write keeps the values in memory and the autosave tries again, but they would be
   // lost at exit: the user has to know.

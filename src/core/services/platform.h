@@ -9,6 +9,7 @@
 
 #include "net/http_client.h"
 #include "services/clipboard.h"
+#include "services/desktop_shortcuts.h"
 #include "services/dialogs.h"
 #include "services/file_io.h"
 #include "services/foreground_window.h"
@@ -55,6 +56,11 @@ class Platform {
   // Starting Wordloom at login; a system without it keeps the default.
   virtual LoginStart& login_start() {
     static NoLoginStart none;
+    return none;
+  }
+  // The desktop's own keyboard shortcuts; a desktop without them keeps the default.
+  virtual DesktopShortcuts& desktop_shortcuts() {
+    static NoDesktopShortcuts none;
     return none;
   }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/hotkey_status.h"
+#include "commands/desktop_shortcut.h"
 #include "commands/update_check.h"
 #include "flows/hotkey_flow.h"
 #include "hotkey.h"
@@ -20,8 +21,10 @@ void follow_outside_settings(AppContext& app, const std::vector<std::string>& ke
   app.log.write("Settings changed by another process: " + names);
   if (std::find(keys.begin(), keys.end(), "hotkey") != keys.end()) {
     auto store = app.settings_store();
-    const ShortcutResult registered = app.shortcut.replace(startup_hotkey(store.get()));
+    const std::string hotkey = startup_hotkey(store.get());
+    const ShortcutResult registered = app.shortcut.replace(hotkey);
     if (!registered.ok) app.log.write("Hotkey registration FAILED: " + registered.error);
+    drop_stale_desktop_shortcut(app, hotkey);
   }
   app.windows.emit(kSettingsChangedEvent, keys);
 }

@@ -15,6 +15,7 @@
 
 #include "net/http_client.h"
 #include "services/clipboard.h"
+#include "services/desktop_shortcuts.h"
 #include "services/dialogs.h"
 #include "services/foreground_window.h"
 #include "services/keyboard.h"
@@ -395,6 +396,45 @@ class LoginStart final : public wordloom::LoginStart {
   bool refuse_writes = false;
 };
 
+// The desktop's own keyboard shortcuts, in memory. Its notation is the hotkey's text in brackets
+// ("[Ctrl+Shift+Space]"); the keys in `unnamed_keys` have none.
+class DesktopShortcuts final : public wordloom::DesktopShortcuts {
+ public:
+  bool available() override {
+    std::lock_guard lock(mutex);
+    return offered;
+  }
+  std::optional<std::string> binding_for(const Hotkey& hotkey) const override {
+    std::lock_guard lock(mutex);
+    if (unnamed_keys.contains(hotkey.key)) return std::nullopt;
+    return "[" + hotkey_text(hotkey) + "]";
+  }
+  std::optional<DesktopShortcut> find() override {
+    std::lock_guard lock(mutex);
+    return entry;
+  }
+  bool add_or_update(const std::string& binding, const std::string& command,
+                     const std::string& name) override {
+    std::lock_guard lock(mutex);
+    if (!offered || refuse_writes) return false;
+    entry = DesktopShortcut{binding, command};
+    entry_name = name;
+    return true;
+  }
+  bool remove() override {
+    std::lock_guard lock(mutex);
+    if (!offered || refuse_writes) return false;
+    entry.reset();
+    return true;
+  }
+  mutable std::mutex mutex;
+  bool offered = true;
+  bool refuse_writes = false;
+  std::optional<DesktopShortcut> entry;
+  std::string entry_name;
+  std::set<std::string> unnamed_keys{"É"};
+};
+
 // The services a test platform is made of: usually the doubles above, sometimes a real service
 // (the X11 clipboard, the real HTTP client) put in place of one.
 struct PlatformParts {
@@ -433,6 +473,7 @@ class Platform final : public wordloom::Platform {
   wordloom::LoginStart& login_start() override { return login; }
   std::string trigger_command() const override { return trigger; }
   bool wayland_session() const override { return wayland; }
+  wordloom::DesktopShortcuts& desktop_shortcuts() override { return desktop; }
 
   std::string download_key = "linux_x64";
   std::string trigger;
@@ -440,6 +481,8 @@ class Platform final : public wordloom::Platform {
   bool accessibility = true;
   int accessibility_settings_opened = 0;
   fake::LoginStart login;
+  std::string trigger = "wordloom trigger";
+  fake::DesktopShortcuts desktop;
 
  private:
   PlatformParts parts_;

@@ -1,5 +1,6 @@
 #include "linux_platform.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -56,6 +57,12 @@ std::unique_ptr<Shortcut> make_shortcut(bool wayland_session) {
   return std::make_unique<gtk::GlobalShortcut>(wayland_session);
 }
 
+// The desktop session's names, as it tells its programs ("ubuntu:GNOME").
+std::string current_desktop() {
+  const char* names = std::getenv("XDG_CURRENT_DESKTOP");
+  return names ? names : "";
+}
+
 }  // namespace
 
 std::string LinuxPlatform::trigger_command() const {
@@ -66,6 +73,7 @@ LinuxPlatform::LinuxPlatform(LinuxOptions options)
     : options_(options),
       paths_(build::kAppId),
       login_start_(build::kAppId, running_executable(), files_),
+      desktop_shortcuts_(current_desktop()),
       http_(make_http_client()),
       web_(bridge_, opener_, options.automation),
       windows_(web_, bridge_),

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "gnome/gnome_shortcuts.h"
 #include "gtk/global_shortcut.h"
 #include "gtk/gtk_dialogs.h"
 #include "gtk/gtk_opener.h"
@@ -47,6 +48,7 @@ class LinuxPlatform final : public Platform {
   SecretStore& secrets() override { return *secrets_; }
   std::string_view update_download_key() const override { return "linux_x64"; }
   LoginStart& login_start() override { return login_start_; }
+  DesktopShortcuts& desktop_shortcuts() override { return desktop_shortcuts_; }
   std::string trigger_command() const override;
   bool wayland_session() const override { return options_.wayland_session; }
 
@@ -60,6 +62,7 @@ class LinuxPlatform final : public Platform {
   posix::XdgPaths paths_;
   posix::PosixFiles files_;
   posix::XdgAutostart login_start_;
+  gnome::GnomeShortcuts desktop_shortcuts_;
   std::shared_ptr<HttpClient> http_;
   std::unique_ptr<SecretStore> secrets_ = make_secret_store();
   gtk::GtkOpener opener_;

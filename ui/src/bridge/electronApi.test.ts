@@ -46,6 +46,28 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
     { enabled: true },
     true,
   ],
+  [
+    "getDesktopShortcut with a hotkey",
+    (a) => a.getDesktopShortcut("Ctrl+K"),
+    "get_desktop_shortcut",
+    { hotkey: "Ctrl+K" },
+    true,
+  ],
+  [
+    "getDesktopShortcut without a hotkey",
+    (a) => a.getDesktopShortcut(),
+    "get_desktop_shortcut",
+    { hotkey: null },
+    true,
+  ],
+  [
+    "registerDesktopShortcut",
+    (a) => a.registerDesktopShortcut("Ctrl+K"),
+    "register_desktop_shortcut",
+    { hotkey: "Ctrl+K" },
+    true,
+  ],
+  ["removeDesktopShortcut", (a) => a.removeDesktopShortcut(), "remove_desktop_shortcut", {}, true],
   ["copyToClipboard", (a) => a.copyToClipboard("x"), "copy_to_clipboard", { text: "x" }, false],
   ["pasteText", (a) => a.pasteText("x"), "paste_text", { text: "x" }, true],
   [

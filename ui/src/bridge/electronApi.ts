@@ -1,5 +1,6 @@
 import type {
   AccessibilityPermission,
+  DesktopShortcut,
   StartAtLogin,
   AddHistoryItemInput,
   AIRequest,
@@ -79,6 +80,11 @@ export interface ElectronAPI {
   setStartAtLogin(enabled: boolean): Promise<StartAtLogin>;
   /** How the hotkey is set up now; changes come as "hotkey-status-changed". */
   getHotkeyStatus(): Promise<HotkeyStatusInfo>;
+  /** The desktop's shortcut for Wordloom; with a hotkey, whether it is current for that one. */
+  getDesktopShortcut(hotkey?: string): Promise<DesktopShortcut>;
+  /** Registers (or updates) the desktop's shortcut for `hotkey` at once. */
+  registerDesktopShortcut(hotkey: string): Promise<DesktopShortcut>;
+  removeDesktopShortcut(): Promise<DesktopShortcut>;
   checkForUpdates(): Promise<UpdateCheckResult>;
   getProviders(): Promise<ProvidersInfo>;
   listProviderModels(request: ProviderModelsRequest): Promise<ProviderModelsResult>;
@@ -204,6 +210,9 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     getStartAtLogin: () => call("get_start_at_login"),
     setStartAtLogin: (enabled) => call("set_start_at_login", { enabled }),
     getHotkeyStatus: () => call("get_hotkey_status"),
+    getDesktopShortcut: (hotkey) => call("get_desktop_shortcut", { hotkey: hotkey ?? null }),
+    registerDesktopShortcut: (hotkey) => call("register_desktop_shortcut", { hotkey }),
+    removeDesktopShortcut: () => call("remove_desktop_shortcut"),
     checkForUpdates: () => call("check_for_updates"),
     getProviders: () => call("get_providers"),
     listProviderModels: (request) => call("list_provider_models", { request }),

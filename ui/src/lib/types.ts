@@ -249,6 +249,21 @@ export interface HotkeyStatusInfo {
   triggerCommand: string;
 }
 
+/** Wordloom's keyboard shortcut among the desktop's own (GNOME's custom shortcuts). */
+export interface DesktopShortcut {
+  /** False where the desktop offers no shortcuts Wordloom can set. */
+  available: boolean;
+  registered: boolean;
+  /** The entry's key combination in the desktop's notation ("<Control><Shift>space"); "" when none. */
+  binding: string;
+  /** The command the entry runs, or the one a new entry would run. */
+  command: string;
+  /** Asked with a hotkey: whether the entry runs this copy of Wordloom for exactly that hotkey. */
+  current?: boolean;
+  /** Set when a change could not be made. */
+  error?: string;
+}
+
 /** Whether Wordloom starts at login, as the desktop's own record says. */
 export interface StartAtLogin {
   /** False where the system keeps no such record. */

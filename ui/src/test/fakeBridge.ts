@@ -1,12 +1,20 @@
 import { vi } from "vitest";
 import type { ElectronAPI } from "../bridge";
-import type { ProvidersInfo } from "../lib/types";
+import type { DesktopShortcut, ProvidersInfo } from "../lib/types";
 
 /** What the fake answers to `get_providers`: nothing stored, a keyring at hand. */
 export const FAKE_PROVIDERS: ProvidersInfo = {
   keyStore: "keyring",
   openai: { defaultBaseUrl: "https://api.openai.com/v1", keyLocation: "none", ready: false },
   anthropic: { defaultBaseUrl: "https://api.anthropic.com", keyLocation: "none", ready: false },
+};
+
+/** What the fake answers about the desktop's shortcut: a desktop without them. */
+export const NO_DESKTOP_SHORTCUT: DesktopShortcut = {
+  available: false,
+  registered: false,
+  binding: "",
+  command: "",
 };
 
 /** Publishes a bridge whose every function is a mock, and returns it. */
@@ -54,6 +62,9 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
         triggerCommand: "wordloom trigger",
       }),
     ),
+    getDesktopShortcut: vi.fn(() => Promise.resolve(NO_DESKTOP_SHORTCUT)),
+    registerDesktopShortcut: vi.fn(() => Promise.resolve(NO_DESKTOP_SHORTCUT)),
+    removeDesktopShortcut: vi.fn(() => Promise.resolve(NO_DESKTOP_SHORTCUT)),
     checkForUpdates: vi.fn(() => Promise.resolve({ updateAvailable: false })),
     getProviders: vi.fn(() => Promise.resolve(structuredClone(FAKE_PROVIDERS))),
     listProviderModels: vi.fn(() => Promise.resolve({ models: [], error: null })),

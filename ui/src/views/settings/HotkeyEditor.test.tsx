@@ -2,6 +2,7 @@ import { render, screen } from "@testing-library/preact";
 import userEvent from "@testing-library/user-event";
 import { useState } from "preact/hooks";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge } from "../../test/fakeBridge";
 import { advance } from "../../test/timers";
 import { CONFLICT_MESSAGE, MISSING_MODIFIER_MESSAGE } from "./hotkey";
 import { HotkeyEditor } from "./HotkeyEditor";
@@ -36,6 +37,7 @@ const RECORDING = "⌨️ Press your desired key combination...";
 describe("HotkeyEditor", () => {
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    installFakeBridge();
   });
 
   afterEach(() => {
@@ -168,5 +170,21 @@ describe("HotkeyEditor", () => {
     recorder().focus();
     await user.keyboard("{Alt>}{Shift>}[Space]{/Shift}{/Alt}");
     expect(onChange).toHaveBeenCalledWith("Shift+Alt+Space");
+  });
+
+  it.each([
+    ["the preset list", "CommandOrControl+Shift+T"],
+    ["the recorder", CUSTOM],
+  ])("offers the desktop's own shortcut for the hotkey shown, below %s", async (_mode, hotkey) => {
+    installFakeBridge({
+      getDesktopShortcut: vi.fn(() =>
+        Promise.resolve({ available: true, registered: false, binding: "", command: "w trigger" }),
+      ),
+    });
+    renderEditor(hotkey);
+    expect(
+      await screen.findByRole("button", { name: "Register as a GNOME keyboard shortcut" }),
+    ).toBeInTheDocument();
+    expect(window.electronAPI.getDesktopShortcut).toHaveBeenCalledWith(hotkey);
   });
 });

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "preact/hooks";
+import { DesktopShortcutOffer } from "./DesktopShortcutOffer";
 import {
   CONFLICT_MESSAGE,
   HOTKEY_PRESETS,
@@ -101,6 +102,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
         >
           Or record a custom hotkey...
         </button>
+        <DesktopShortcutOffer hotkey={hotkey} />
       </div>
     );
   }
@@ -143,6 +145,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
       >
         Use preset instead
       </button>
+      <DesktopShortcutOffer hotkey={hotkey} />
     </div>
   );
 }
