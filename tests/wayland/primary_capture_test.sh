@@ -121,7 +121,8 @@ for ((attempt = 0; attempt < 10; attempt++)); do
   done
 done
 [ "$primary" = "$text" ] || fail "the primary selection holds \"$primary\", not the editor's selection"
-echo "selection made after $((SECONDS - started)) s; X11 active window: $(xprop -root _NET_ACTIVE_WINDOW)"
+echo "selection typed $((attempt + 1)) times, seen after $((SECONDS - started)) s;" \
+  "X11 active window: $(xprop -root _NET_ACTIVE_WINDOW)"
 
 "$wordloom" trigger >"$work/trigger.out" 2>&1 || fail "wordloom trigger failed: $(cat "$work/trigger.out")"
 wait_for "the floating window" 100 xdotool search --all --onlyvisible --pid "$app" --name '^Wordloom$'
