@@ -61,7 +61,9 @@ bool numbered(const std::string& key, std::string_view prefix) {
          key.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
 }
 
-std::optional<std::string> keysym_name(const std::string& key) {
+}  // namespace
+
+std::optional<std::string> keysym_name_of_key(const std::string& key) {
   for (const auto& [name, keysym] : kNamedKeys)
     if (name == key) return std::string(keysym);
   if (numbered(key, "F")) return key;
@@ -76,10 +78,8 @@ std::optional<std::string> keysym_name(const std::string& key) {
   return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<std::string> hotkey_trigger(const Hotkey& hotkey) {
-  auto key = keysym_name(hotkey.key);
+  auto key = keysym_name_of_key(hotkey.key);
   if (!key) return std::nullopt;
   std::string text;
   if (hotkey.modifiers & kModCtrl) text += "CTRL+";

@@ -476,7 +476,6 @@ class Platform final : public wordloom::Platform {
   wordloom::DesktopShortcuts& desktop_shortcuts() override { return desktop; }
 
   std::string download_key = "linux_x64";
-  std::string trigger;
   bool wayland = false;
   bool accessibility = true;
   int accessibility_settings_opened = 0;

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <utility>
+#include <vector>
+
+#include "hotkey_trigger.h"
 
 namespace wordloom::gnome {
 
@@ -9,55 +12,7 @@ namespace {
 
 using Names = std::pair<std::string_view, std::string_view>;
 
-// Wordloom's key names and the X key names GNOME writes for them.
-constexpr std::array<Names, 29> kNamedKeys{{
-    {"Space", "space"},
-    {"Tab", "Tab"},
-    {"Enter", "Return"},
-    {"Escape", "Escape"},
-    {"Backspace", "BackSpace"},
-    {"Delete", "Delete"},
-    {"Insert", "Insert"},
-    {"Home", "Home"},
-    {"End", "End"},
-    {"PageUp", "Page_Up"},
-    {"PageDown", "Page_Down"},
-    {"Up", "Up"},
-    {"Down", "Down"},
-    {"Left", "Left"},
-    {"Right", "Right"},
-    {"PrintScreen", "Print"},
-    {"Pause", "Pause"},
-    {"ContextMenu", "Menu"},
-    {"NumAdd", "KP_Add"},
-    {"NumSubtract", "KP_Subtract"},
-    {"NumMultiply", "KP_Multiply"},
-    {"NumDivide", "KP_Divide"},
-    {"NumDecimal", "KP_Decimal"},
-    {"VolumeUp", "XF86AudioRaiseVolume"},
-    {"VolumeDown", "XF86AudioLowerVolume"},
-    {"VolumeMute", "XF86AudioMute"},
-    {"MediaNextTrack", "XF86AudioNext"},
-    {"MediaPreviousTrack", "XF86AudioPrev"},
-    {"MediaStop", "XF86AudioStop"},
-}};
-
-// The rest of Wordloom's key names: "MediaPlayPause", and F1..F24 / Num0..Num9 by pattern.
-constexpr Names kPlayPause{"MediaPlayPause", "XF86AudioPlay"};
-
-// The X names of the printable ASCII characters that are neither letters nor digits.
-constexpr std::array<Names, 32> kPunctuation{{
-    {"!", "exclam"},       {"\"", "quotedbl"},   {"#", "numbersign"},  {"$", "dollar"},
-    {"%", "percent"},      {"&", "ampersand"},   {"'", "apostrophe"},  {"(", "parenleft"},
-    {")", "parenright"},   {"*", "asterisk"},    {"+", "plus"},        {",", "comma"},
-    {"-", "minus"},        {".", "period"},      {"/", "slash"},       {":", "colon"},
-    {";", "semicolon"},    {"<", "less"},        {"=", "equal"},       {">", "greater"},
-    {"?", "question"},     {"@", "at"},          {"[", "bracketleft"}, {"\\", "backslash"},
-    {"]", "bracketright"}, {"^", "asciicircum"}, {"_", "underscore"},  {"`", "grave"},
-    {"{", "braceleft"},    {"|", "bar"},         {"}", "braceright"},  {"~", "asciitilde"},
-}};
-
-// Aliases GNOME accepts for the names above.
+// Other names GNOME accepts for keys of the grammar.
 constexpr std::array<Names, 2> kKeyAliases{{{"Prior", "Page_Up"}, {"Next", "Page_Down"}}};
 
 struct ModifierName {
@@ -95,48 +50,29 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool all_digits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The X name of one printable ASCII character: lower-case letters, digits, punctuation names.
-std::optional<std::string> character_name(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return std::string(1, c);
-  if (c >= 'A' && c <= 'Z') return std::string(1, lower(c));
-  for (const auto& [character, name] : kPunctuation)
-    if (character[0] == c) return std::string(name);
-  return std::nullopt;
-}
-
-std::optional<std::string> key_name(const std::string& key) {
-  for (const auto& [wordloom, gnome] : kNamedKeys)
-    if (key == wordloom) return std::string(gnome);
-  if (key == kPlayPause.first) return std::string(kPlayPause.second);
-  if (key.size() >= 2 && key[0] == 'F' && all_digits(std::string_view(key).substr(1))) return key;
-  if (key.size() == 4 && key.starts_with("Num") && all_digits(std::string_view(key).substr(3)))
-    return "KP_" + key.substr(3);
-  if (key.size() == 1) return character_name(key[0]);
-  return std::nullopt;  // a character beyond ASCII (several bytes) or an unknown name
+// The X names GNOME writes for every key of the hotkey grammar (named keys and printable ASCII).
+const std::vector<std::string>& written_key_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    std::vector<std::string> keys = hotkey_key_names();
+    for (char c = '!'; c <= '~'; ++c) keys.emplace_back(1, c);
+    for (const std::string& key : keys)
+      if (auto name = keysym_name_of_key(key)) all.push_back(*name);
+    return all;
+  }();
+  return names;
 }
 
 // The one spelling of a key name as written in an accelerator: the names above in their own letter
 // case, letters in lower case. Unknown names stay as they are.
 std::string canonical_key(std::string_view key) {
   if (key.size() == 1) {
-    if (auto name = character_name(key[0])) return *name;
+    if (auto name = keysym_name_of_key(std::string(key))) return *name;
   }
   for (const auto& [alias, name] : kKeyAliases)
     if (same_ignoring_case(key, alias)) return std::string(name);
-  auto matches = [key](std::string_view name) { return same_ignoring_case(key, name); };
-  for (const auto& [wordloom, gnome] : kNamedKeys)
-    if (matches(gnome)) return std::string(gnome);
-  if (matches(kPlayPause.second)) return std::string(kPlayPause.second);
-  for (const auto& [character, name] : kPunctuation)
-    if (matches(name)) return std::string(name);
-  if (key.size() >= 2 && (key[0] == 'F' || key[0] == 'f') && all_digits(key.substr(1)))
-    return "F" + std::string(key.substr(1));
-  if (key.size() == 4 && same_ignoring_case(key.substr(0, 3), "KP_") && all_digits(key.substr(3)))
-    return "KP_" + std::string(key.substr(3));
+  for (const std::string& name : written_key_names())
+    if (same_ignoring_case(key, name)) return name;
   return std::string(key);
 }
 
@@ -150,7 +86,8 @@ std::string written_modifiers(unsigned modifiers) {
 }  // namespace
 
 std::optional<std::string> accelerator_for(const Hotkey& hotkey) {
-  auto key = key_name(hotkey.key);
+  // Characters beyond ASCII have no name: GNOME's would depend on the keyboard layout.
+  auto key = keysym_name_of_key(hotkey.key);
   if (!key) return std::nullopt;
   return written_modifiers(hotkey.modifiers) + *key;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "hotkey_trigger.h"
 #include "main_thread.h"
 
 namespace wordloom::gtk {
@@ -83,47 +84,9 @@ std::optional<unsigned> code_point(std::string_view text) {
 }  // namespace
 
 std::optional<unsigned long> keysym_for_key(const std::string& key) {
-  static constexpr std::array<std::pair<std::string_view, const char*>, 31> kNamed{{
-      {"Space", "space"},
-      {"+", "plus"},
-      {"Tab", "Tab"},
-      {"Enter", "Return"},
-      {"Escape", "Escape"},
-      {"Backspace", "BackSpace"},
-      {"Delete", "Delete"},
-      {"Insert", "Insert"},
-      {"Home", "Home"},
-      {"End", "End"},
-      {"PageUp", "Prior"},
-      {"PageDown", "Next"},
-      {"Up", "Up"},
-      {"Down", "Down"},
-      {"Left", "Left"},
-      {"Right", "Right"},
-      {"PrintScreen", "Print"},
-      {"Pause", "Pause"},
-      {"ContextMenu", "Menu"},
-      {"NumAdd", "KP_Add"},
-      {"NumSubtract", "KP_Subtract"},
-      {"NumMultiply", "KP_Multiply"},
-      {"NumDivide", "KP_Divide"},
-      {"NumDecimal", "KP_Decimal"},
-      {"VolumeUp", "XF86AudioRaiseVolume"},
-      {"VolumeDown", "XF86AudioLowerVolume"},
-      {"VolumeMute", "XF86AudioMute"},
-      {"MediaNextTrack", "XF86AudioNext"},
-      {"MediaPreviousTrack", "XF86AudioPrev"},
-      {"MediaStop", "XF86AudioStop"},
-      {"MediaPlayPause", "XF86AudioPlay"},
-  }};
-  for (const auto& [name, x_name] : kNamed)
-    if (name == key) return XStringToKeysym(x_name);
-  // F1..F24 are spelled alike in X.
-  if (key.size() >= 2 && key[0] == 'F' && key.find_first_not_of("0123456789", 1) == std::string::npos)
-    return XStringToKeysym(key.c_str());
-  if (key.size() == 4 && key.rfind("Num", 0) == 0 && key[3] >= '0' && key[3] <= '9')
-    return XStringToKeysym(("KP_" + key.substr(3)).c_str());
-  // One character: its keysym (Latin-1 keysyms equal the code point; others are Unicode keysyms).
+  if (auto name = keysym_name_of_key(key)) return XStringToKeysym(name->c_str());
+  // A character beyond ASCII: its keysym (Latin-1 keysyms equal the code point; others are Unicode
+  // keysyms).
   if (auto cp = code_point(key)) return gdk_keyval_to_lower(gdk_unicode_to_keyval(*cp));
   return std::nullopt;
 }
