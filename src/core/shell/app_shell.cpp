@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "commands/hotkey_status.h"
 #include "commands/desktop_shortcut.h"
+#include "commands/hotkey_status.h"
 #include "commands/update_check.h"
 #include "flows/hotkey_flow.h"
 #include "hotkey.h"
