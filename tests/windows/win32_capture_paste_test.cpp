@@ -207,7 +207,8 @@ TEST_F(Win32CapturePaste, PasteWaitsForTheSourceAndTypesIntoNoOtherWindow) {
   ASSERT_TRUE(other->bring_to_front());
   source->close();
   std::filesystem::remove(d.log_file());
-  EXPECT_EQ(d.table.run("paste_text", {{"text", "again"}}).value, json({{"success", true}}));
+  EXPECT_EQ(d.table.run("paste_text", {{"text", "again"}}).value,
+            json({{"success", true}, {"typed", false}}));
 
   EXPECT_THAT(focus_line(),
               MatchesRegex(R"(paste_via_keystrokes: the source window was closed after \d+ ms)"));
