@@ -78,6 +78,9 @@ TEST_F(PortalRemoteTypingTest, OfferedInAWaylandSessionWhosePortalHasIt) {
     Typing t(c.wayland_session);
     EXPECT_EQ(t.remote.available(), c.available);
     EXPECT_FALSE(t.remote.allowed()) << "nothing allowed yet";
+    // A permission kept from an earlier run counts only where the portal can use it.
+    ASSERT_TRUE(t.secrets.write(PortalRemoteTyping::kTokenSecret, "token-kept"));
+    EXPECT_EQ(t.remote.allowed(), c.available);
   }
 }
 

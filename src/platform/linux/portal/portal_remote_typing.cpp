@@ -59,8 +59,9 @@ bool PortalRemoteTyping::allowed() {
   if (!wayland_session_ || !bus_) return false;
   // Not under the lock: a pending allow() may hold it for as long as the user takes.
   if (session_running_) return true;
+  // A kept permission is no use while the portal is gone: the paste stays on the clipboard then.
   const std::optional<std::string> token = secrets_.read(kTokenSecret);
-  return token && !token->empty();
+  return token && !token->empty() && available();
 }
 
 RemoteTypingResult PortalRemoteTyping::allow() {
