@@ -132,6 +132,83 @@ TEST(DoPaste, OutOfReachOfKeysLeavesTheResultOnTheClipboardAndTheWindowShown) {
                   "do_paste: DONE"));
 }
 
+// Out of reach of simulated keys, the desktop types Ctrl+V once the user has allowed it; when it
+// does not, the result stays on the clipboard.
+TEST(DoPaste, OutOfReachOfKeysTheDesktopTypesOnceAllowed) {
+  struct Case {
+    const char* name;
+    bool allowed;
+    bool typing_fails;
+    bool result;
+    bool floating_shown;
+    const char* clipboard_after;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"allowed",
+       true,
+       false,
+       true,
+       false,
+       "mine",
+       {"do_paste: START", "do_paste: target='Notes'",
+        "do_paste: typing Ctrl+V through the desktop's RemoteDesktop portal",
+        "do_paste: previous clipboard restored=true", "do_paste: DONE"}},
+      {"allowed, the desktop does not type",
+       true,
+       true,
+       false,
+       false,
+       "result",
+       {"do_paste: START", "do_paste: target='Notes'",
+        "do_paste: typing Ctrl+V through the desktop's RemoteDesktop portal",
+        "do_paste: the desktop did not type the paste; the result stays on the clipboard", "do_paste: DONE"}},
+      {"not allowed",
+       false,
+       false,
+       false,
+       true,
+       "result",
+       {"do_paste: START",
+        "do_paste: simulated keys cannot reach the source window; nothing typed, the result stays on the "
+        "clipboard",
+        "do_paste: DONE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp t;
+    VirtualPace pace;
+    t.windows.create_floating_window();
+    t.windows.show(kFloatingLabel);
+    TargetWindow source{"Notes", "7", "", 0};
+    source.keys_reach = false;
+    t.state.set_target_window(source);
+    t.platform.remote.offered = true;
+    t.platform.remote.granted = c.allowed;
+    t.platform.remote.typing_fails = c.typing_fails;
+    bool hidden_before_typing = false;
+    std::chrono::milliseconds waited_before_typing{};
+    t.platform.remote.on_paste = [&] {
+      hidden_before_typing = !t.windows.is_visible(kFloatingLabel);
+      waited_before_typing = pace.elapsed();
+      ++t.clipboard.reads;  // the focused window reads the paste
+    };
+    t.clipboard.write_text("result");
+
+    EXPECT_EQ(do_paste(t.app, pace, ClipboardGiveBack{{{kText, "mine"}}, "result"}), c.result);
+
+    EXPECT_TRUE(t.keyboard.events.empty()) << "no simulated keys for a window they cannot reach";
+    EXPECT_EQ(t.platform.remote.pastes.load(), c.result ? 1 : 0);
+    if (c.result) {
+      EXPECT_TRUE(hidden_before_typing);
+      EXPECT_EQ(waited_before_typing, kFocusReturnLimit);
+    }
+    EXPECT_EQ(t.windows.is_visible(kFloatingLabel), c.floating_shown);
+    EXPECT_EQ(t.clipboard.read_text(), c.clipboard_after);
+    EXPECT_EQ(testing::log_messages(t), c.log);
+  }
+}
+
 TEST(DoPaste, WithoutAWindowStillWaitsAndPastes) {
   TestApp t;
   VirtualPace pace;

@@ -103,6 +103,50 @@ TEST(StartAtLogin, ReadsAndChangesTheDesktopsRecord) {
   EXPECT_FALSE(t.table.run("set_start_at_login", {{"enabled", "yes"}}).ok);
 }
 
+// The floating window offers to let the desktop paste where simulated keys do not reach.
+TEST(RemotePaste, TellsWhatTheDesktopOffersAndAsksItOnce) {
+  struct Case {
+    const char* name;
+    bool offered;
+    bool refuse;
+    json before;
+    json after_allow;
+    int asked;
+  };
+  const Case cases[] = {
+      {"allowed",
+       true,
+       false,
+       {{"available", true}, {"allowed", false}},
+       {{"available", true}, {"allowed", true}},
+       1},
+      {"refused",
+       true,
+       true,
+       {{"available", true}, {"allowed", false}},
+       {{"available", true}, {"allowed", false}, {"error", "refused"}},
+       1},
+      // The desktop is not asked for what it does not offer.
+      {"not offered",
+       false,
+       false,
+       {{"available", false}, {"allowed", false}},
+       {{"available", false}, {"allowed", false}, {"error", "This desktop cannot paste for Wordloom."}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp t;
+    t.platform.remote.offered = c.offered;
+    t.platform.remote.refuse = c.refuse;
+    EXPECT_EQ(t.call("get_remote_paste"), c.before);
+    EXPECT_EQ(t.call("allow_remote_paste"), c.after_allow);
+    EXPECT_EQ(t.call("get_remote_paste"),
+              json({{"available", c.offered}, {"allowed", c.after_allow["allowed"]}}));
+    EXPECT_EQ(t.platform.remote.asked.load(), c.asked);
+  }
+}
+
 TEST(Accessibility, AlwaysGrantedAndNothingToOpen) {
   TestApp t;
   EXPECT_EQ(t.call("check_accessibility_permission"), json({{"granted", true}}));

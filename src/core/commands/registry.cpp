@@ -10,6 +10,7 @@ void register_commands(CommandTable& table, AppContext& app) {
   add_login_start_commands(table, app);
   add_hotkey_status_commands(table, app);
   add_desktop_shortcut_commands(table, app);
+  add_remote_paste_commands(table, app);
   add_log_commands(table, app);
   add_ai_commands(table, app);
   add_provider_commands(table, app);

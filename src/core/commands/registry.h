@@ -28,5 +28,6 @@ void add_window_commands(CommandTable& table, AppContext& app);
 void add_login_start_commands(CommandTable& table, AppContext& app);
 void add_hotkey_status_commands(CommandTable& table, AppContext& app);
 void add_desktop_shortcut_commands(CommandTable& table, AppContext& app);
+void add_remote_paste_commands(CommandTable& table, AppContext& app);
 
 }  // namespace wordloom

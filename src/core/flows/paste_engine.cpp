@@ -79,12 +79,34 @@ void give_clipboard_back(AppContext& app, Pace& pace, const ClipboardGiveBack& g
   app.log.write(std::string("do_paste: previous clipboard restored=") + (restored ? "true" : "false"));
 }
 
+// For a source out of reach of simulated keys, once the user has let the desktop type for
+// Wordloom: the desktop types Ctrl+V into whichever window has the focus after the floating
+// window hides. The focus of such a window cannot be watched, so the wait is the fixed limit.
+bool paste_through_desktop(AppContext& app, Pace& pace, const TargetWindow& source,
+                           const std::optional<ClipboardGiveBack>& give_back) {
+  if (app.windows.exists(kFloatingLabel)) app.windows.hide(kFloatingLabel);
+  app.log.write("do_paste: target='" + source.title + "'");
+  pace.sleep(kFocusReturnLimit);
+  app.log.write("do_paste: typing Ctrl+V through the desktop's RemoteDesktop portal");
+  const std::optional<std::uint64_t> reads_before = app.clipboard.reads_served();
+  if (!app.platform.remote_typing().type_paste()) {
+    // The floating window is hidden already: the result waits on the clipboard all the same.
+    app.log.write("do_paste: the desktop did not type the paste; the result stays on the clipboard");
+    app.log.write("do_paste: DONE");
+    return false;
+  }
+  if (give_back) give_clipboard_back(app, pace, *give_back, reads_before);
+  app.log.write("do_paste: DONE");
+  return true;
+}
+
 }  // namespace
 
 bool do_paste(AppContext& app, Pace& pace, const std::optional<ClipboardGiveBack>& give_back) {
   app.log.write("do_paste: START");
   const TargetWindow source = app.state.target_window();
   if (!source.keys_reach) {
+    if (app.platform.remote_typing().allowed()) return paste_through_desktop(app, pace, source, give_back);
     // Keys typed now would land in Wordloom's own window, or nowhere: the user pastes by hand, and
     // the floating window stays to say so.
     app.log.write(

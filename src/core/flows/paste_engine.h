@@ -1,8 +1,9 @@
 #pragma once
 // The last step of every paste command: the result is already on the clipboard. Hides the
 // floating window, waits for the focus to return to the window the text came from, and types
-// the paste chord into whichever window then has the focus. When that window has been closed, or
-// simulated keys cannot reach it, nothing is typed and the result stays on the clipboard. The clipboard keeps
+// the paste chord into whichever window then has the focus. Where simulated keys cannot reach the
+// source, the desktop types the chord once the user has allowed it. When the source has been
+// closed, or nothing can type into it, the result stays on the clipboard. The clipboard keeps
 // the pasted content, unless the caller asks for the user's previous clipboard back.
 
 #include <chrono>

@@ -17,6 +17,7 @@
 #include "services/login_start.h"
 #include "services/opener.h"
 #include "services/paths.h"
+#include "services/remote_typing.h"
 #include "services/secret_store.h"
 #include "services/shortcut.h"
 #include "services/window_shell.h"
@@ -61,6 +62,12 @@ class Platform {
   // The desktop's own keyboard shortcuts; a desktop without them keeps the default.
   virtual DesktopShortcuts& desktop_shortcuts() {
     static NoDesktopShortcuts none;
+    return none;
+  }
+  // Typing into the focused window through the desktop (where simulated keys do not reach); a
+  // desktop without it keeps the default.
+  virtual RemoteTyping& remote_typing() {
+    static NoRemoteTyping none;
     return none;
   }
 };

@@ -435,6 +435,34 @@ class DesktopShortcuts final : public wordloom::DesktopShortcuts {
   std::set<std::string> unnamed_keys{"É"};
 };
 
+// The desktop typing for Wordloom, in memory: `offered` by the desktop, `granted` once allowed
+// (unless the desktop refuses), `typing_fails` plays a session the desktop ended.
+class RemoteTyping final : public wordloom::RemoteTyping {
+ public:
+  bool available() override { return offered; }
+  bool allowed() override { return offered && granted; }
+  RemoteTypingResult allow() override {
+    ++asked;
+    if (!offered) return {false, "not offered"};
+    if (refuse) return {false, "refused"};
+    granted = true;
+    return {true, ""};
+  }
+  bool type_paste() override {
+    if (!allowed() || typing_fails) return false;
+    ++pastes;
+    if (on_paste) on_paste();
+    return true;
+  }
+  std::atomic<bool> offered{false};
+  std::atomic<bool> granted{false};
+  std::atomic<bool> refuse{false};
+  std::atomic<bool> typing_fails{false};
+  std::atomic<int> asked{0};
+  std::atomic<int> pastes{0};
+  std::function<void()> on_paste;
+};
+
 // The services a test platform is made of: usually the doubles above, sometimes a real service
 // (the X11 clipboard, the real HTTP client) put in place of one.
 struct PlatformParts {
@@ -448,7 +476,8 @@ struct PlatformParts {
   wordloom::ForegroundWindow* foreground;
   wordloom::Dialogs* dialogs;
   wordloom::Opener* opener;
-  wordloom::SecretStore* secrets = nullptr;  // none: no secret store runs
+  wordloom::SecretStore* secrets = nullptr;         // none: no secret store runs
+  wordloom::RemoteTyping* remote_typing = nullptr;  // none: the in-memory double `remote`
 };
 
 class Platform final : public wordloom::Platform {
@@ -474,6 +503,9 @@ class Platform final : public wordloom::Platform {
   std::string trigger_command() const override { return trigger; }
   bool wayland_session() const override { return wayland; }
   wordloom::DesktopShortcuts& desktop_shortcuts() override { return desktop; }
+  wordloom::RemoteTyping& remote_typing() override {
+    return parts_.remote_typing ? *parts_.remote_typing : remote;
+  }
 
   std::string download_key = "linux_x64";
   bool wayland = false;
@@ -482,6 +514,7 @@ class Platform final : public wordloom::Platform {
   fake::LoginStart login;
   std::string trigger = "wordloom trigger";
   fake::DesktopShortcuts desktop;
+  fake::RemoteTyping remote;
 
  private:
   PlatformParts parts_;

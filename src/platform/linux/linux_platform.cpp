@@ -57,6 +57,15 @@ std::unique_ptr<Shortcut> make_shortcut(bool wayland_session) {
   return std::make_unique<gtk::GlobalShortcut>(wayland_session);
 }
 
+// The RemoteDesktop portal types into Wayland windows; an X11 session needs no such help.
+std::unique_ptr<RemoteTyping> make_remote_typing(bool wayland_session, SecretStore& secrets) {
+  if (!wayland_session) return std::make_unique<NoRemoteTyping>();
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  auto remote = std::make_unique<portal::PortalRemoteTyping>(bus, true, secrets);
+  if (bus) g_object_unref(bus);
+  return remote;
+}
+
 // The desktop session's names, as it tells its programs ("ubuntu:GNOME").
 std::string current_desktop() {
   const char* names = std::getenv("XDG_CURRENT_DESKTOP");
@@ -75,6 +84,7 @@ LinuxPlatform::LinuxPlatform(LinuxOptions options)
       login_start_(build::kAppId, running_executable(), files_),
       desktop_shortcuts_(current_desktop()),
       http_(make_http_client()),
+      remote_typing_(make_remote_typing(options.wayland_session, *secrets_)),
       web_(bridge_, opener_, options.automation),
       windows_(web_, bridge_),
       shortcut_(make_shortcut(options.wayland_session)),

@@ -14,6 +14,7 @@
 #include "gtk/page_bridge.h"
 #include "gtk/web_shell.h"
 #include "host_system.h"
+#include "portal/portal_remote_typing.h"
 #include "portal/portal_shortcut.h"
 #include "posix/posix_files.h"
 #include "posix/xdg_autostart.h"
@@ -49,6 +50,7 @@ class LinuxPlatform final : public Platform {
   std::string_view update_download_key() const override { return "linux_x64"; }
   LoginStart& login_start() override { return login_start_; }
   DesktopShortcuts& desktop_shortcuts() override { return desktop_shortcuts_; }
+  RemoteTyping& remote_typing() override { return *remote_typing_; }
   std::string trigger_command() const override;
   bool wayland_session() const override { return options_.wayland_session; }
 
@@ -65,6 +67,8 @@ class LinuxPlatform final : public Platform {
   gnome::GnomeShortcuts desktop_shortcuts_;
   std::shared_ptr<HttpClient> http_;
   std::unique_ptr<SecretStore> secrets_ = make_secret_store();
+  // Typing into Wayland windows through the desktop's RemoteDesktop portal (Wayland sessions).
+  std::unique_ptr<RemoteTyping> remote_typing_;
   gtk::GtkOpener opener_;
   gtk::GtkDialogs dialogs_;
   gtk::PageBridge bridge_;

@@ -39,6 +39,8 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
   ["hideFloating", (a) => a.hideFloating(), "hide_floating", {}, false],
   ["floatingRendered", (a) => a.floatingRendered(), "floating_rendered", {}, false],
   ["getStartAtLogin", (a) => a.getStartAtLogin(), "get_start_at_login", {}, true],
+  ["getRemotePaste", (a) => a.getRemotePaste(), "get_remote_paste", {}, true],
+  ["allowRemotePaste", (a) => a.allowRemotePaste(), "allow_remote_paste", {}, true],
   [
     "setStartAtLogin",
     (a) => a.setStartAtLogin(true),

@@ -1,6 +1,7 @@
 import type {
   AccessibilityPermission,
   DesktopShortcut,
+  RemotePaste,
   StartAtLogin,
   AddHistoryItemInput,
   AIRequest,
@@ -78,6 +79,10 @@ export interface ElectronAPI {
   getStartAtLogin(): Promise<StartAtLogin>;
   /** Changes the desktop's record at once and answers what it says afterwards. */
   setStartAtLogin(enabled: boolean): Promise<StartAtLogin>;
+  /** Whether the desktop pastes for Wordloom where simulated keys do not reach. */
+  getRemotePaste(): Promise<RemotePaste>;
+  /** Asks the desktop (which may show its dialog) to let Wordloom paste there from now on. */
+  allowRemotePaste(): Promise<RemotePaste>;
   /** How the hotkey is set up now; changes come as "hotkey-status-changed". */
   getHotkeyStatus(): Promise<HotkeyStatusInfo>;
   /** The desktop's shortcut for Wordloom; with a hotkey, whether it is current for that one. */
@@ -209,6 +214,8 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     checkAccessibilityPermission: () => call("check_accessibility_permission"),
     getStartAtLogin: () => call("get_start_at_login"),
     setStartAtLogin: (enabled) => call("set_start_at_login", { enabled }),
+    getRemotePaste: () => call("get_remote_paste"),
+    allowRemotePaste: () => call("allow_remote_paste"),
     getHotkeyStatus: () => call("get_hotkey_status"),
     getDesktopShortcut: (hotkey) => call("get_desktop_shortcut", { hotkey: hotkey ?? null }),
     registerDesktopShortcut: (hotkey) => call("register_desktop_shortcut", { hotkey }),

@@ -99,6 +99,69 @@ describe("ResultPanel", () => {
     expect(screen.queryByRole("alert")).not.toBeInTheDocument();
   });
 
+  describe("where the desktop could paste for Wordloom", () => {
+    const allowButton = () => screen.queryByRole("button", { name: "Let Wordloom paste here" });
+
+    it.each([
+      ["available, not allowed", { available: true, allowed: false }, true],
+      ["already allowed", { available: true, allowed: true }, false],
+      ["not available", { available: false, allowed: false }, false],
+    ])(
+      "offers to allow it after a paste left on the clipboard: %s",
+      async (_name, state, offered) => {
+        const onOutput = vi.fn(() => Promise.resolve({ success: true, typed: false }));
+        const { user, api } = renderPanel({ onOutput });
+        vi.mocked(api.getRemotePaste).mockResolvedValue(state);
+        await user.click(pasteButton());
+        expect(await screen.findByRole("status")).toHaveTextContent(
+          "Copied — press Ctrl+V to paste",
+        );
+        await vi.waitFor(() => expect(api.getRemotePaste).toHaveBeenCalled());
+        if (offered)
+          expect(
+            await screen.findByRole("button", { name: "Let Wordloom paste here" }),
+          ).toBeEnabled();
+        else expect(allowButton()).not.toBeInTheDocument();
+        expect(api.allowRemotePaste).not.toHaveBeenCalled();
+      },
+    );
+
+    it("is not offered after a paste that typed", async () => {
+      const onOutput = vi.fn(() => Promise.resolve({ success: true }));
+      const { user, api } = renderPanel({ onOutput });
+      await user.click(pasteButton());
+      await Promise.resolve();
+      expect(api.getRemotePaste).not.toHaveBeenCalled();
+      expect(allowButton()).not.toBeInTheDocument();
+    });
+
+    it.each([
+      ["allowed", { available: true, allowed: true }, "Allowed — Paste now types here", "", false],
+      [
+        "refused",
+        { available: true, allowed: false, error: "Pasting was not allowed." },
+        "Copied — press Ctrl+V to paste",
+        "Pasting was not allowed.",
+        true,
+      ],
+    ])(
+      "asks the desktop once when pressed: %s",
+      async (_name, answer, notice, error, stillOffered) => {
+        const onOutput = vi.fn(() => Promise.resolve({ success: true, typed: false }));
+        const { user, api } = renderPanel({ onOutput });
+        vi.mocked(api.getRemotePaste).mockResolvedValue({ available: true, allowed: false });
+        vi.mocked(api.allowRemotePaste).mockResolvedValue(answer);
+        await user.click(pasteButton());
+        await user.click(await screen.findByRole("button", { name: "Let Wordloom paste here" }));
+        expect(api.allowRemotePaste).toHaveBeenCalledTimes(1);
+        await vi.waitFor(() => expect(screen.getByRole("status")).toHaveTextContent(notice));
+        if (error) expect(screen.getByRole("alert")).toHaveTextContent(error);
+        else expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+        expect(allowButton() !== null).toBe(stillOffered);
+      },
+    );
+  });
+
   it("disables only Paste where it cannot paste, with a tooltip", () => {
     renderPanel({ isPasteable: false });
     expect(pasteButton()).toBeDisabled();

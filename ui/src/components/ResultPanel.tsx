@@ -23,6 +23,12 @@ export const PASTING_MS = 300;
 export const PASTED_MS = 2000;
 /** Said when the desktop let Wordloom only put the result on the clipboard. */
 export const PASTE_BY_HAND = "Copied — press Ctrl+V to paste";
+/** Offered beside it where the desktop could paste for Wordloom once allowed. */
+export const ALLOW_REMOTE_PASTE = "Let Wordloom paste here";
+/** Said once the desktop allowed it: the next Paste types. */
+export const REMOTE_PASTE_ALLOWED = "Allowed — Paste now types here";
+
+type RemotePasteOffer = "none" | "offered" | "asking";
 
 type PastePhase = "idle" | "pasting" | "pasted";
 
@@ -34,6 +40,7 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
   const [pastePhase, setPastePhase] = useState<PastePhase>("idle");
   const [pasteError, setPasteError] = useState("");
   const [pasteNotice, setPasteNotice] = useState("");
+  const [remoteOffer, setRemoteOffer] = useState<RemotePasteOffer>("none");
   const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
   const box = useRef<HTMLTextAreaElement>(null);
   const streaming = onStop !== undefined;
@@ -70,9 +77,37 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
     later(COPIED_MS, () => setCopied(false));
   };
 
+  // The desktop could paste where simulated keys do not reach, once the user lets it.
+  const offerRemotePaste = () => {
+    void bridge()
+      .getRemotePaste()
+      .then((state) => setRemoteOffer(state.available && !state.allowed ? "offered" : "none"))
+      .catch(() => setRemoteOffer("none"));
+  };
+
+  const allowRemotePaste = () => {
+    setRemoteOffer("asking");
+    void bridge()
+      .allowRemotePaste()
+      .then((state) => {
+        if (state.allowed) {
+          setRemoteOffer("none");
+          setPasteNotice(REMOTE_PASTE_ALLOWED);
+        } else {
+          setRemoteOffer(state.available ? "offered" : "none");
+          setPasteError(state.error ?? "The desktop did not allow it.");
+        }
+      })
+      .catch(() => {
+        setRemoteOffer("offered");
+        setPasteError("The desktop did not allow it.");
+      });
+  };
+
   const paste = () => {
     setPasteError("");
     setPasteNotice("");
+    setRemoteOffer("none");
     const outcome = onOutput(text);
     setPastePhase("pasting");
     later(PASTING_MS, () => {
@@ -84,8 +119,10 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
       if (answer.success && answer.typed !== false) return;
       timers.current.forEach(clearTimeout);
       setPastePhase("idle");
-      if (answer.success) setPasteNotice(PASTE_BY_HAND);
-      else setPasteError(answer.error ?? "Nothing was pasted.");
+      if (answer.success) {
+        setPasteNotice(PASTE_BY_HAND);
+        offerRemotePaste();
+      } else setPasteError(answer.error ?? "Nothing was pasted.");
     });
   };
 
@@ -123,8 +160,20 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
         </p>
       )}
       {pasteNotice && (
-        <p role="status" class="text-xs font-semibold text-green-700">
-          {pasteNotice}
+        <p class="flex items-center gap-2">
+          <span role="status" class="text-xs font-semibold text-green-700">
+            {pasteNotice}
+          </span>
+          {remoteOffer !== "none" && (
+            <button
+              type="button"
+              onClick={allowRemotePaste}
+              disabled={remoteOffer === "asking"}
+              class="rounded border border-gray-200 bg-white px-2 py-0.5 text-[10px] font-semibold text-gray-700 hover:bg-gray-50 disabled:opacity-50"
+            >
+              {ALLOW_REMOTE_PASTE}
+            </button>
+          )}
         </p>
       )}
       {onStop ? (

@@ -264,6 +264,16 @@ export interface DesktopShortcut {
   error?: string;
 }
 
+/** Whether the desktop pastes for Wordloom where simulated keys do not reach (Wayland windows). */
+export interface RemotePaste {
+  /** False where the desktop does not offer it. */
+  available: boolean;
+  /** The user has let it: the next paste there types. */
+  allowed: boolean;
+  /** Set when asking the desktop failed or was refused. */
+  error?: string;
+}
+
 /** Whether Wordloom starts at login, as the desktop's own record says. */
 export interface StartAtLogin {
   /** False where the system keeps no such record. */

@@ -52,6 +52,8 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     checkAccessibilityPermission: vi.fn(() => Promise.resolve({ granted: true })),
     getStartAtLogin: vi.fn(() => Promise.resolve({ available: true, enabled: false })),
     setStartAtLogin: vi.fn((enabled: boolean) => Promise.resolve({ available: true, enabled })),
+    getRemotePaste: vi.fn(() => Promise.resolve({ available: false, allowed: false })),
+    allowRemotePaste: vi.fn(() => Promise.resolve({ available: true, allowed: true })),
     getHotkeyStatus: vi.fn(() =>
       Promise.resolve({
         mechanism: "x11-grab" as const,

@@ -6,30 +6,14 @@
 #include "gtk/main_thread.h"
 #include "hotkey.h"
 #include "hotkey_trigger.h"
+#include "portal_request.h"
 
 namespace wordloom::portal {
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
-constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
-constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
 constexpr const char* kDescription = "Capture the selected text and open Wordloom";
-
-// The portal's answer codes in Request::Response.
-constexpr std::uint32_t kAnswerSuccess = 0;
-constexpr std::uint32_t kAnswerCancelled = 1;
-
-// ":1.42" -> "1_42": how the portal writes the caller's name in the paths it makes for it.
-std::string path_part_of(const char* unique_name) {
-  std::string part = unique_name ? unique_name : "";
-  if (!part.empty() && part.front() == ':') part.erase(0, 1);
-  for (char& c : part)
-    if (c == '.') c = '_';
-  return part;
-}
 
 // The trigger_description the portal gives for `id` in an a(sa{sv}) list; nothing when the list
 // does not hold the shortcut.
@@ -74,12 +58,6 @@ void call_done(GObject* source, GAsyncResult* result, gpointer data) {
   delete context;
 }
 
-// Nobody waits for the answer: a session that is gone already needs nothing more.
-void close_session(GDBusConnection* bus, const std::string& session) {
-  g_dbus_connection_call(bus, kPortalName, session.c_str(), kSessionInterface, "Close", nullptr, nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-}
-
 // Closes the session that the CreateSession request at `request_path` makes, when its answer
 // comes. Needs nothing of the shortcut, which may be gone by then.
 void close_once_created(GDBusConnection* bus, const std::string& request_path) {
@@ -115,19 +93,7 @@ void close_once_created(GDBusConnection* bus, const std::string& request_path) {
 }  // namespace
 
 std::optional<unsigned> global_shortcuts_version(GDBusConnection* bus, int timeout_ms) {
-  if (!bus) return std::nullopt;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-      timeout_ms, nullptr, nullptr);
-  if (!reply) return std::nullopt;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  std::optional<unsigned> version;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) version = g_variant_get_uint32(value);
-  g_variant_unref(value);
-  g_variant_unref(reply);
-  return version;
+  return interface_version(bus, kShortcutsInterface, timeout_ms);
 }
 
 PortalShortcut::PortalShortcut(GDBusConnection* bus)
@@ -172,7 +138,7 @@ ShortcutResult PortalShortcut::start(const std::string& hotkey) {
   const std::string request_token = next_token();
   const std::string session_token = next_token();
   // Known before the portal answers, so that a session ended early is closed all the same.
-  session_path_ = std::string(kPortalPath) + "/session/" + sender_path_part_ + "/" + session_token;
+  session_path_ = session_path_for(sender_path_part_, session_token);
   expect_response(request_token, &PortalShortcut::on_session_created);
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
@@ -209,7 +175,7 @@ void PortalShortcut::end_session() {
 }
 
 void PortalShortcut::expect_response(const std::string& token, ResponseHandler handler) {
-  listen_for_response(std::string(kPortalPath) + "/request/" + sender_path_part_ + "/" + token, handler);
+  listen_for_response(request_path_for(sender_path_part_, token), handler);
 }
 
 void PortalShortcut::listen_for_response(const std::string& request_path, ResponseHandler handler) {
