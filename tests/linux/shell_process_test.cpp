@@ -129,6 +129,31 @@ TEST(SingleInstance, SecondLaunchShowsTheSettingsWindowAndExits) {
   }
 }
 
+// The fixture editor titled `title` with "hello world" and "world" selected, once it is on screen;
+// -1 when it did not start.
+pid_t start_editor(const std::string& title, const std::filesystem::path& out) {
+  std::vector<std::string> args{std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_fixture_editor",
+                                "--title",
+                                title,
+                                "--text",
+                                "hello world",
+                                "--select",
+                                "6:11",
+                                "--out",
+                                out.string()};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t editor = -1;
+  if (posix_spawn(&editor, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (!wait_until([&] { return std::filesystem::exists(out.string() + ".ready"); }, 10s)) {
+    kill(editor, SIGTERM);
+    waitpid(editor, nullptr, 0);
+    return -1;
+  }
+  return editor;
+}
+
 // `wordloom trigger` does what the hotkey does in the running copy: the selection of the focused
 // editor is captured and the floating window shows. Without a running copy it says so.
 TEST(Trigger, AsksTheRunningCopyToCaptureAndShow) {
@@ -140,21 +165,8 @@ TEST(Trigger, AsksTheRunningCopyToCaptureAndShow) {
   RunningApp r;
   ASSERT_TRUE(r.tray);
   const auto editor_out = r.home.root() / "editor.txt";
-  std::vector<std::string> args{std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_fixture_editor",
-                                "--title",
-                                "Trigger source",
-                                "--text",
-                                "hello world",
-                                "--select",
-                                "6:11",
-                                "--out",
-                                editor_out.string()};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t editor = -1;
-  ASSERT_EQ(posix_spawn(&editor, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(editor_out.string() + ".ready"); }, 10s));
+  const pid_t editor = start_editor("Trigger source", editor_out);
+  ASSERT_GT(editor, 0);
   std::system(
       "timeout 5 xdotool search --sync --all --onlyvisible --name '^Trigger source$' windowactivate --sync");
 
@@ -176,21 +188,8 @@ TEST(Trigger, InAWaylandSessionReadsThePrimarySelectionWhenNoX11WindowHasTheFocu
   unsetenv("XDG_SESSION_TYPE");
   ASSERT_TRUE(r.tray);
   const auto editor_out = r.home.root() / "editor.txt";
-  std::vector<std::string> args{std::string(WORDLOOM_FIXTURES_DIR) + "/wordloom_fixture_editor",
-                                "--title",
-                                "Primary source",
-                                "--text",
-                                "hello world",
-                                "--select",
-                                "6:11",
-                                "--out",
-                                editor_out.string()};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t editor = -1;
-  ASSERT_EQ(posix_spawn(&editor, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(editor_out.string() + ".ready"); }, 10s));
+  const pid_t editor = start_editor("Primary source", editor_out);
+  ASSERT_GT(editor, 0);
   // Minimised, the editor keeps its selection while no window has the focus.
   std::system(
       "timeout 5 xdotool search --sync --all --onlyvisible --name '^Primary source$' windowminimize --sync");
