@@ -106,16 +106,22 @@ TEST(DoPaste, TypesWhenTheFocusIsBackAndNothingIntoAClosedSourcesSuccessor) {
   }
 }
 
-// A source window that simulated keys cannot reach gets no keys: the result stays on the clipboard,
-// the user's clipboard is not put back over it, and the floating window stays to say so.
-TEST(DoPaste, OutOfReachOfKeysLeavesTheResultOnTheClipboardAndTheWindowShown) {
-  TestApp t;
-  VirtualPace pace;
+// The floating window is up over a source window that simulated keys cannot reach (a Wayland
+// window, say).
+void show_floating_over_a_source_out_of_reach_of_keys(TestApp& t) {
   t.windows.create_floating_window();
   t.windows.show(kFloatingLabel);
   TargetWindow source{"Notes", "7", "", 0};
   source.keys_reach = false;
   t.state.set_target_window(source);
+}
+
+// A source window that simulated keys cannot reach gets no keys: the result stays on the clipboard,
+// the user's clipboard is not put back over it, and the floating window stays to say so.
+TEST(DoPaste, OutOfReachOfKeysLeavesTheResultOnTheClipboardAndTheWindowShown) {
+  TestApp t;
+  VirtualPace pace;
+  show_floating_over_a_source_out_of_reach_of_keys(t);
   t.clipboard.write_text("result");
 
   EXPECT_FALSE(do_paste(t.app, pace, ClipboardGiveBack{{{kText, "mine"}}, "result"}));
@@ -178,11 +184,7 @@ TEST(DoPaste, OutOfReachOfKeysTheDesktopTypesOnceAllowed) {
     SCOPED_TRACE(c.name);
     TestApp t;
     VirtualPace pace;
-    t.windows.create_floating_window();
-    t.windows.show(kFloatingLabel);
-    TargetWindow source{"Notes", "7", "", 0};
-    source.keys_reach = false;
-    t.state.set_target_window(source);
+    show_floating_over_a_source_out_of_reach_of_keys(t);
     t.platform.remote.offered = true;
     t.platform.remote.granted = c.allowed;
     t.platform.remote.typing_fails = c.typing_fails;
