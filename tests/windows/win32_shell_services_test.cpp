@@ -107,6 +107,16 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 15s) {
   return true;
 }
 
+// Wine starts a Unix program without Windows handles for it, and what it hands back in their
+// place is not always zero: once it was 0x65, which names this process's handle 0x64, a thread
+// that was then joined. Only handles that are the process and thread just started are closed.
+void close_handles_of_started(const PROCESS_INFORMATION& process) {
+  if (process.dwThreadId != 0 && GetThreadId(process.hThread) == process.dwThreadId)
+    CloseHandle(process.hThread);
+  if (process.dwProcessId != 0 && GetProcessId(process.hProcess) == process.dwProcessId)
+    CloseHandle(process.hProcess);
+}
+
 // Types on the X display as a user would (xdotool through XTest), one xdotool command after the
 // other: wine turns the keys into input for the wine window that has the X focus. Wine cannot
 // wait for a Unix program, so callers wait for what the keys cause instead.
@@ -121,8 +131,7 @@ void type_on_x_display(const std::vector<std::string>& xdotool_commands) {
   ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                              &process))
       << "cannot start xdotool through /bin/sh: " << win32::windows_error_text(GetLastError());
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  close_handles_of_started(process);
 }
 
 // The xdotool command that waits until the X window titled `title` is the active one. Wine may
