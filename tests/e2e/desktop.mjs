@@ -1,11 +1,13 @@
-// What the end-to-end tests share beside WebDriver: waiting, the desktop seen through xdotool,
-// screenshots of failed steps, and ending the application a WebDriver session left in the tray.
+// What the end-to-end tests share beside the WebDriver client: waiting, the desktop seen through
+// xdotool, screenshots of failed steps, and starting the application in a WebDriver session and
+// ending what that session left in the tray.
 
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { it } from "node:test";
 import { appProcessesOfHome } from "./app_processes.mjs";
+import { freePort, Session } from "./webdriver.mjs";
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -58,6 +60,31 @@ export function step(name, body, currentSession) {
     }
   });
 }
+
+/**
+ * Starts WebKitWebDriver (`driverPath`, with `env`) on a free port and, through it, a session that
+ * runs the application at `binary` with "--automation"; the driver's process and the session.
+ * Each wait gives up after `limitMs`. A driver that never answers is stopped before the failure.
+ */
+export async function startAppSession({ driverPath, binary, env, limitMs = 10000 }) {
+  const port = await freePort();
+  const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: "ignore" });
+  const driverUrl = `http://127.0.0.1:${port}`;
+  try {
+    await waitFor("WebKitWebDriver", async () => (await fetch(`${driverUrl}/status`)).ok, limitMs);
+    const session = await Session.start(driverUrl, {
+      "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+    });
+    return { driver, session };
+  } catch (error) {
+    driver.kill();
+    throw error;
+  }
+}
+
+/** The floating window's page once the application has opened it; its handle, switched to. */
+export const waitForFloatingPage = (session, limitMs = 10000) =>
+  waitFor("the floating window's page", () => session.switchToPage("#floating"), limitMs);
 
 /**
  * The application started by WebKitWebDriver lives in the tray, so ending the session leaves it

@@ -21,7 +21,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
-import { freePort } from "./webdriver.mjs";
+import { sleep, startAppSession, waitFor as waitForUpTo, waitForFloatingPage } from "./desktop.mjs";
 
 const BINARY = process.env.WORDLOOM_BINARY;
 const FIXTURE_EDITOR = process.env.WORDLOOM_FIXTURE_EDITOR;
@@ -35,61 +35,11 @@ const CURSOR = { x: 700, y: 300 };
 
 const run = promisify(execFile);
 
-/** The few WebDriver commands this test needs, over HTTP. */
-class Session {
-  static async start(base, capabilities) {
-    const session = new Session(base, "");
-    const value = await session.command("POST", "/session", {
-      capabilities: { alwaysMatch: capabilities },
-    });
-    return new Session(base, `/session/${value.sessionId}`);
-  }
+// Each wait of this test gives up after 8 s, sooner than the shared default.
+const LIMIT_MS = 8000;
+const waitFor = (what, probe) => waitForUpTo(what, probe, LIMIT_MS);
 
-  constructor(base, path) {
-    this.base = base;
-    this.path = path;
-  }
-
-  async command(method, path, body) {
-    const response = await fetch(`${this.base}${this.path}${path}`, {
-      method,
-      headers: body === undefined ? {} : { "Content-Type": "application/json; charset=utf-8" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const parsed = JSON.parse((await response.text()) || "{}");
-    if (!response.ok)
-      throw new Error(`${method} ${path}: ${parsed.value?.error} ${parsed.value?.message}`);
-    return parsed.value;
-  }
-
-  windowHandles = () => this.command("GET", "/window/handles");
-  switchTo = (handle) => this.command("POST", "/window", { handle });
-  execute = (script, ...args) => this.command("POST", "/execute/sync", { script, args });
-  quit = () => this.command("DELETE", "").catch(() => undefined);
-
-  /** Clicks the element (WebDriver element reference) through the page's own event path. */
-  click = (reference) => this.command("POST", `/element/${Object.values(reference)[0]}/click`, {});
-}
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-/** Polls `probe` until it returns a truthy value; fails with `what` after `limit` ms. */
-async function waitFor(what, probe, limit = 8000) {
-  const end = Date.now() + limit;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await probe();
-      if (last) return last;
-    } catch (error) {
-      last = error;
-    }
-    await sleep(100);
-  }
-  assert.fail(
-    `timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`,
-  );
-}
-
+// Not the shared xdotool: that one blocks the event loop, and the fake AI server runs in it.
 const xdotool = (...args) => run("xdotool", args);
 
 /** The words of the slowly streamed answer, one piece each. */
@@ -215,15 +165,8 @@ describe(
     /** Clicks, through WebDriver, the first element of `css` in the floating page whose text has `text`. */
     async function clickByText(css, text) {
       await session.switchTo(floating);
-      for (const found of await session.command("POST", "/elements", {
-        using: "css selector",
-        value: css,
-      })) {
-        const id = Object.values(found)[0];
-        if ((await session.command("GET", `/element/${id}/text`)).includes(text)) {
-          await session.click(found);
-          return;
-        }
+      for (const element of await session.findAll(css)) {
+        if ((await element.text()).includes(text)) return element.click();
       }
       assert.fail(`no ${css} with the text ${text}`);
     }
@@ -277,23 +220,13 @@ describe(
     before(async () => {
       ai = await startFakeOpenAI();
       home = makeHome();
-      const port = await freePort();
-      driver = spawn(WEBDRIVER, [`--port=${port}`], {
+      ({ driver, session } = await startAppSession({
+        driverPath: WEBDRIVER,
+        binary: BINARY,
         env: { ...process.env, ...home.env, OPENAI_BASE_URL: ai.url },
-        stdio: "ignore",
-      });
-      const base = `http://127.0.0.1:${port}`;
-      await waitFor("WebKitWebDriver", async () => (await fetch(`${base}/status`)).ok);
-      session = await Session.start(base, {
-        "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation"] },
-      });
-      floating = await waitFor("the floating window's page", async () => {
-        for (const handle of await session.windowHandles()) {
-          await session.switchTo(handle);
-          if ((await session.execute("return location.hash")) === "#floating") return handle;
-        }
-        return null;
-      });
+        limitMs: LIMIT_MS,
+      }));
+      floating = await waitForFloatingPage(session, LIMIT_MS);
       editor = startFixtureEditor(home.root, SELECTED);
       await waitFor("the fixture editor", () => existsSync(editor.ready));
     });
@@ -316,7 +249,7 @@ describe(
           : null;
       });
       assert.equal(state.preview, SELECTED);
-      const rect = await session.command("GET", "/window/rect");
+      const rect = await session.windowRect();
       assert.deepEqual({ x: rect.x, y: rect.y }, { x: CURSOR.x + 10, y: CURSOR.y + 10 });
     });
 
@@ -426,11 +359,7 @@ describe(
     it("shows the window again after presses whose modifiers were let go first", async () => {
       for (let press = 1; press <= 2; press += 1) {
         await session.switchTo(floating);
-        const close = await session.command("POST", "/element", {
-          using: "css selector",
-          value: "button[aria-label=Close]",
-        });
-        await session.click(close);
+        await (await session.find("button[aria-label=Close]")).click();
         await waitFor(
           `the hidden window before press ${press}`,
           async () => (await pageState()).visibility === "hidden",

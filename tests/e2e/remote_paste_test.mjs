@@ -16,7 +16,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
-import { freePort } from "./webdriver.mjs";
+import { startAppSession, waitFor, waitForFloatingPage } from "./desktop.mjs";
 
 const BINARY = process.env.WORDLOOM_BINARY;
 const FIXTURE_EDITOR = process.env.WORDLOOM_FIXTURE_EDITOR;
@@ -26,78 +26,7 @@ const APP_ID = "app.wordloom.Wordloom";
 const EDITOR_TITLE = "Wordloom remote paste fixture";
 
 const run = promisify(execFile);
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const readText = (file) => (existsSync(file) ? readFileSync(file, "utf8") : "");
-
-/** Polls `probe` until it returns a truthy value; fails with `what` after `limit` ms. */
-async function waitFor(what, probe, limit = 10000) {
-  const end = Date.now() + limit;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await probe();
-      if (last) return last;
-    } catch (error) {
-      last = error;
-    }
-    await sleep(100);
-  }
-  assert.fail(
-    `timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`,
-  );
-}
-
-/** The few WebDriver commands this test needs, over HTTP. */
-class Session {
-  static async start(base, capabilities) {
-    const session = new Session(base, "");
-    const value = await session.command("POST", "/session", {
-      capabilities: { alwaysMatch: capabilities },
-    });
-    return new Session(base, `/session/${value.sessionId}`);
-  }
-
-  constructor(base, path) {
-    this.base = base;
-    this.path = path;
-  }
-
-  async command(method, path, body) {
-    const response = await fetch(`${this.base}${this.path}${path}`, {
-      method,
-      headers:
-        body === undefined
-          ? {}
-          : { "Content-Type": "application/json; charset=utf-8" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const parsed = JSON.parse((await response.text()) || "{}");
-    if (!response.ok)
-      throw new Error(
-        `${method} ${path}: ${parsed.value?.error} ${parsed.value?.message}`,
-      );
-    return parsed.value;
-  }
-
-  windowHandles = () => this.command("GET", "/window/handles");
-  switchTo = (handle) => this.command("POST", "/window", { handle });
-  execute = (script, ...args) =>
-    this.command("POST", "/execute/sync", { script, args });
-  quit = () => this.command("DELETE", "").catch(() => undefined);
-
-  /** Calls the page's bridge and returns its answer. */
-  async bridge(name, ...args) {
-    const script = `const done = arguments[arguments.length - 1];
-      window.electronAPI[arguments[0]](...arguments[1])
-        .then((value) => done({ ok: true, value }), (e) => done({ ok: false, message: String(e && e.message) }));`;
-    const answer = await this.command("POST", "/execute/async", {
-      script,
-      args: [name, args],
-    });
-    if (!answer.ok) throw new Error(`${name} failed: ${answer.message}`);
-    return answer.value;
-  }
-}
 
 describe(
   "pasting into a Wayland window through the desktop",
@@ -111,13 +40,25 @@ describe(
     let session;
     let editor;
 
-    const appLog = () =>
-      readText(join(root, "state", APP_ID, "logs", "wordloom.log"));
+    const appLog = () => readText(join(root, "state", APP_ID, "logs", "wordloom.log"));
     const portalLines = () => readText(portalLog).split("\n").filter(Boolean);
     const keysTyped = () =>
       portalLines()
         .filter((line) => line.startsWith("NotifyKeyboardKeysym "))
         .map((line) => line.slice("NotifyKeyboardKeysym ".length));
+
+    /** Calls the page's bridge and returns its answer. */
+    async function bridge(name, ...args) {
+      const answer = await session.executeAsync(
+        `const done = arguments[arguments.length - 1];
+        window.electronAPI[arguments[0]](...arguments[1])
+          .then((value) => done({ ok: true, value }), (e) => done({ ok: false, message: String(e && e.message) }));`,
+        name,
+        args,
+      );
+      if (!answer.ok) throw new Error(`${name} failed: ${answer.message}`);
+      return answer.value;
+    }
 
     before(async () => {
       root = mkdtempSync(join(tmpdir(), "wordloom-remote-paste-"));
@@ -131,46 +72,20 @@ describe(
       };
       portalLog = join(root, "portal.log");
       portal = spawn(STAND_IN, ["--log", portalLog], { stdio: "ignore" });
-      await waitFor("the stand-in portal", () =>
-        portalLines().includes("ready"),
-      );
+      await waitFor("the stand-in portal", () => portalLines().includes("ready"));
 
-      const port = await freePort();
-      driver = spawn(WEBDRIVER, [`--port=${port}`], {
+      ({ driver, session } = await startAppSession({
+        driverPath: WEBDRIVER,
+        binary: BINARY,
         env: { ...env, XDG_SESSION_TYPE: "wayland" },
-        stdio: "ignore",
-      });
-      const base = `http://127.0.0.1:${port}`;
-      await waitFor(
-        "WebKitWebDriver",
-        async () => (await fetch(`${base}/status`)).ok,
-      );
-      session = await Session.start(base, {
-        "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation"] },
-      });
-      const floating = await waitFor("the floating window's page", async () => {
-        for (const handle of await session.windowHandles()) {
-          await session.switchTo(handle);
-          if ((await session.execute("return location.hash")) === "#floating")
-            return handle;
-        }
-        return null;
-      });
-      await session.switchTo(floating);
+      }));
+      // The page the bridge calls below run in.
+      await waitForFloatingPage(session);
 
       const out = join(root, "editor.txt");
       editor = spawn(
         FIXTURE_EDITOR,
-        [
-          "--title",
-          EDITOR_TITLE,
-          "--text",
-          "hello world",
-          "--select",
-          "6:11",
-          "--out",
-          out,
-        ],
+        ["--title", EDITOR_TITLE, "--text", "hello world", "--select", "6:11", "--out", out],
         { stdio: "ignore" },
       );
       await waitFor("the fixture editor", () => existsSync(`${out}.ready`));
@@ -213,9 +128,7 @@ describe(
         "process-selection",
       ]);
       await waitFor("the capture from the primary selection", () =>
-        appLog().includes(
-          "trigger_process_selected_text: capture done, text_len=5",
-        ),
+        appLog().includes("trigger_process_selected_text: capture done, text_len=5"),
       );
     });
 
@@ -228,11 +141,11 @@ describe(
     });
 
     it("leaves the first paste on the clipboard and offers to let Wordloom paste", async () => {
-      assert.deepEqual(await session.bridge("pasteText", "first"), {
+      assert.deepEqual(await bridge("pasteText", "first"), {
         success: true,
         typed: false,
       });
-      assert.deepEqual(await session.bridge("getRemotePaste"), {
+      assert.deepEqual(await bridge("getRemotePaste"), {
         available: true,
         allowed: false,
       });
@@ -244,36 +157,24 @@ describe(
     });
 
     it("types Ctrl+V through the desktop once allowed", async () => {
-      assert.deepEqual(await session.bridge("allowRemotePaste"), {
+      assert.deepEqual(await bridge("allowRemotePaste"), {
         available: true,
         allowed: true,
       });
       assert.ok(
-        portalLines().some((line) =>
-          / types=1 persist_mode=2 restore_token=-$/.test(line),
-        ),
+        portalLines().some((line) => / types=1 persist_mode=2 restore_token=-$/.test(line)),
         portalLines().join("\n"),
       );
-      assert.deepEqual(await session.bridge("pasteText", "second"), {
+      assert.deepEqual(await bridge("pasteText", "second"), {
         success: true,
       });
-      assert.deepEqual(keysTyped(), [
-        "0xffe3 1",
-        "0x76 1",
-        "0x76 0",
-        "0xffe3 0",
-      ]);
+      assert.deepEqual(keysTyped(), ["0xffe3 1", "0x76 1", "0x76 0", "0xffe3 0"]);
       const log = appLog();
       assert.ok(
-        log.includes(
-          "do_paste: typing Ctrl+V through the desktop's RemoteDesktop portal",
-        ),
+        log.includes("do_paste: typing Ctrl+V through the desktop's RemoteDesktop portal"),
         log,
       );
-      assert.ok(
-        !log.includes("token-1"),
-        "the permission never reaches the log",
-      );
+      assert.ok(!log.includes("token-1"), "the permission never reaches the log");
     });
   },
 );

@@ -71,6 +71,11 @@ export class Session {
     return this.command("POST", "/execute/sync", { script, args });
   }
 
+  /** Runs `script` until it calls its last argument; the value it was called with. */
+  executeAsync(script, ...args) {
+    return this.command("POST", "/execute/async", { script, args });
+  }
+
   /** Presses keys in order and releases them in reverse: keys("\uE009", "\uE00A", "k"). */
   async keys(...keys) {
     const down = keys.map((value) => ({ type: "keyDown", value }));
@@ -108,6 +113,10 @@ export class Session {
       if ((await this.execute("return location.hash")) === hash) return handle;
     }
     throw new WebDriverError(404, { error: "no such window", message: `no page ${hash}` });
+  }
+
+  windowRect() {
+    return this.command("GET", "/window/rect");
   }
 
   setWindowRect(rect) {
