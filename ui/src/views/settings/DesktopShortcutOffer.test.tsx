@@ -4,7 +4,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ElectronAPI } from "../../bridge";
 import type { DesktopShortcut } from "../../lib/types";
 import { installFakeBridge } from "../../test/fakeBridge";
-import { DesktopShortcutOffer, REMOVE_QUESTION, registerQuestion } from "./DesktopShortcutOffer";
+import { DesktopShortcutOffer } from "./DesktopShortcutOffer";
+import { REMOVE_QUESTION, registerQuestion, useDesktopShortcut } from "./useDesktopShortcut";
 
 const COMMAND = "'/home/me/my apps/wordloom' trigger";
 const HOTKEY = "CommandOrControl+Shift+Space";
@@ -18,12 +19,17 @@ const current: DesktopShortcut = {
 };
 const otherKey: DesktopShortcut = { ...current, binding: "<Alt>F2", current: false };
 
+/** The offer on its own, as the settings page shows it outside a status note. */
+function Offer({ hotkey }: { hotkey: string }) {
+  return <DesktopShortcutOffer hotkey={hotkey} shortcut={useDesktopShortcut(hotkey)} />;
+}
+
 function renderOffer(answer: DesktopShortcut, overrides: Partial<ElectronAPI> = {}) {
   const api = installFakeBridge({
     getDesktopShortcut: vi.fn(() => Promise.resolve(answer)),
     ...overrides,
   });
-  const utils = render(<DesktopShortcutOffer hotkey={HOTKEY} />);
+  const utils = render(<Offer hotkey={HOTKEY} />);
   return { api, user: userEvent.setup(), ...utils };
 }
 
@@ -99,7 +105,7 @@ describe("DesktopShortcutOffer", () => {
   it("asks again for each hotkey the editor shows", async () => {
     const { api, rerender } = renderOffer(none);
     await button("Register as a GNOME keyboard shortcut");
-    rerender(<DesktopShortcutOffer hotkey="Ctrl+Alt+K" />);
+    rerender(<Offer hotkey="Ctrl+Alt+K" />);
     await vi.waitFor(() => expect(api.getDesktopShortcut).toHaveBeenLastCalledWith("Ctrl+Alt+K"));
   });
 });

@@ -1,18 +1,16 @@
-import { useEffect, useState } from "preact/hooks";
-import { bridge } from "../../bridge";
-import type { DesktopShortcut } from "../../lib/types";
 import { displayHotkey } from "./hotkey";
+import type { DesktopShortcutControl } from "./useDesktopShortcut";
 
 export interface DesktopShortcutOfferProps {
   /** The hotkey shown in the editor: the one a registration binds. */
   hotkey: string;
+  shortcut: DesktopShortcutControl;
+  /**
+   * Drawn inside the hotkey's status note, which already says why a desktop
+   * shortcut is needed: no box and no explanation of its own.
+   */
+  embedded?: boolean;
 }
-
-export const registerQuestion = (hotkey: string, command: string) =>
-  `Register ${displayHotkey(hotkey)} as a GNOME keyboard shortcut?\n\n` +
-  `GNOME will run "${command}" when you press it, in every application.`;
-
-export const REMOVE_QUESTION = "Remove Wordloom's GNOME keyboard shortcut?";
 
 const LINK_BUTTON =
   "text-xs font-medium text-[var(--settings-accent)] hover:underline disabled:opacity-50";
@@ -20,50 +18,23 @@ const LINK_BUTTON =
 /**
  * Offers to register the hotkey as one of GNOME's own keyboard shortcuts, which
  * reach Wordloom from every application where GNOME keeps keys to itself (a
- * Wayland session). Changes apply at once, after the user confirms. Hidden
- * where the desktop has no such shortcuts.
+ * Wayland session). Hidden where the desktop has no such shortcuts.
  */
-export function DesktopShortcutOffer({ hotkey }: DesktopShortcutOfferProps) {
-  const [state, setState] = useState<DesktopShortcut | null>(null);
-  const [busy, setBusy] = useState(false);
-
-  // Read again for each hotkey: the answer says whether the entry binds this one.
-  useEffect(() => {
-    let live = true;
-    bridge()
-      .getDesktopShortcut(hotkey)
-      .then(
-        (answer) => live && setState(answer),
-        (error: unknown) =>
-          console.warn("[DesktopShortcutOffer] could not read the desktop's shortcut:", error),
-      );
-    return () => {
-      live = false;
-    };
-  }, [hotkey]);
-
+export function DesktopShortcutOffer({
+  hotkey,
+  shortcut,
+  embedded = false,
+}: DesktopShortcutOfferProps) {
+  const { state, busy, register, remove } = shortcut;
   if (!state?.available) return null;
 
-  const change = (question: string, run: () => Promise<DesktopShortcut>) => {
-    // The web view shows this as the system's confirmation dialog.
-    if (!window.confirm(question)) return;
-    setBusy(true);
-    run()
-      .then(setState, (error: unknown) =>
-        setState({ ...state, error: error instanceof Error ? error.message : String(error) }),
-      )
-      .finally(() => setBusy(false));
-  };
-  const register = () =>
-    change(registerQuestion(hotkey, state.command), () => bridge().registerDesktopShortcut(hotkey));
-  const remove = () => change(REMOVE_QUESTION, () => bridge().removeDesktopShortcut());
-
-  let status: string;
+  let status: string | null;
   let registerLabel: string | null = "Register as a GNOME keyboard shortcut";
   if (!state.registered) {
-    status =
-      "In a Wayland session GNOME keeps keys from Wordloom while other applications have the focus: " +
-      "its own keyboard shortcut reaches Wordloom everywhere.";
+    status = embedded
+      ? null
+      : "In a Wayland session GNOME keeps keys from Wordloom while other applications have the focus: " +
+        "its own keyboard shortcut reaches Wordloom everywhere.";
   } else if (state.current) {
     status = `✓ Registered as a GNOME keyboard shortcut (${state.binding}).`;
     registerLabel = null;
@@ -73,8 +44,14 @@ export function DesktopShortcutOffer({ hotkey }: DesktopShortcutOfferProps) {
   }
 
   return (
-    <div class="mt-3 space-y-1 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 text-xs text-gray-600">
-      <p>{status}</p>
+    <div
+      class={
+        embedded
+          ? "mt-2 space-y-1"
+          : "mt-3 space-y-1 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 text-xs text-gray-600"
+      }
+    >
+      {status && <p>{status}</p>}
       <div class="flex gap-4">
         {registerLabel && hotkey && (
           <button type="button" disabled={busy} onClick={register} class={LINK_BUTTON}>

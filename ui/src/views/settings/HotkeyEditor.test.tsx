@@ -171,20 +171,4 @@ describe("HotkeyEditor", () => {
     await user.keyboard("{Alt>}{Shift>}[Space]{/Shift}{/Alt}");
     expect(onChange).toHaveBeenCalledWith("Shift+Alt+Space");
   });
-
-  it.each([
-    ["the preset list", "CommandOrControl+Shift+T"],
-    ["the recorder", CUSTOM],
-  ])("offers the desktop's own shortcut for the hotkey shown, below %s", async (_mode, hotkey) => {
-    installFakeBridge({
-      getDesktopShortcut: vi.fn(() =>
-        Promise.resolve({ available: true, registered: false, binding: "", command: "w trigger" }),
-      ),
-    });
-    renderEditor(hotkey);
-    expect(
-      await screen.findByRole("button", { name: "Register as a GNOME keyboard shortcut" }),
-    ).toBeInTheDocument();
-    expect(window.electronAPI.getDesktopShortcut).toHaveBeenCalledWith(hotkey);
-  });
 });

@@ -1,5 +1,4 @@
 import { useEffect, useRef, useState } from "preact/hooks";
-import { DesktopShortcutOffer } from "./DesktopShortcutOffer";
 import {
   CONFLICT_MESSAGE,
   HOTKEY_PRESETS,
@@ -102,7 +101,6 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
         >
           Or record a custom hotkey...
         </button>
-        <DesktopShortcutOffer hotkey={hotkey} />
       </div>
     );
   }
@@ -145,7 +143,6 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
       >
         Use preset instead
       </button>
-      <DesktopShortcutOffer hotkey={hotkey} />
     </div>
   );
 }

@@ -1,11 +1,13 @@
 import { act, render, screen } from "@testing-library/preact";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
-import type { HotkeyStatusInfo } from "../../lib/types";
+import type { DesktopShortcut, HotkeyStatusInfo } from "../../lib/types";
 import { installFakeBridge } from "../../test/fakeBridge";
 import { HotkeyStatus } from "./HotkeyStatus";
 
 const COMMAND = "/home/me/.local/bin/wordloom trigger";
+const HOTKEY = "CommandOrControl+Shift+Space";
+const REGISTER = "Register as a GNOME keyboard shortcut";
 
 function status(overrides: Partial<HotkeyStatusInfo>): HotkeyStatusInfo {
   return {
@@ -19,8 +21,11 @@ function status(overrides: Partial<HotkeyStatusInfo>): HotkeyStatusInfo {
   };
 }
 
-/** Renders the status over a bridge that answers `initial`; `change` delivers an event. */
-async function renderStatus(initial: HotkeyStatusInfo) {
+/**
+ * Renders the status over a bridge that answers `initial` (and `desktopShortcut` for GNOME's own
+ * shortcut); `change` delivers an event.
+ */
+async function renderStatus(initial: HotkeyStatusInfo, desktopShortcut?: DesktopShortcut) {
   let change: (next: HotkeyStatusInfo) => void = () => undefined;
   const api = installFakeBridge({
     getHotkeyStatus: vi.fn(() => Promise.resolve(initial)),
@@ -28,8 +33,11 @@ async function renderStatus(initial: HotkeyStatusInfo) {
       change = handler;
       return () => undefined;
     }),
+    ...(desktopShortcut && {
+      getDesktopShortcut: vi.fn(() => Promise.resolve(desktopShortcut)),
+    }),
   });
-  const utils = render(<HotkeyStatus />);
+  const utils = render(<HotkeyStatus hotkey={HOTKEY} />);
   await act(async () => {
     await Promise.resolve();
   });
@@ -140,12 +148,81 @@ describe("HotkeyStatus", () => {
         return () => undefined;
       }),
     });
-    render(<HotkeyStatus />);
+    render(<HotkeyStatus hotkey={HOTKEY} />);
     void act(() => change(status({ trigger: "Ctrl+Alt+K" })));
     await act(async () => {
       answer(status({ state: "waiting" }));
       await Promise.resolve();
     });
     expect(screen.getByRole("status").textContent).toBe("Set by the desktop: Ctrl+Alt+K");
+  });
+
+  describe("with GNOME's own keyboard shortcut", () => {
+    const offered: DesktopShortcut = {
+      available: true,
+      registered: false,
+      binding: "",
+      command: COMMAND,
+    };
+    const binds: DesktopShortcut = {
+      ...offered,
+      registered: true,
+      binding: "<Control><Shift>space",
+      current: true,
+    };
+    const waylandGrab = status({ mechanism: "x11-grab" });
+
+    // [case, hotkey status, GNOME's answer, note's sentence, offer inside the note, command]
+    const SHORTCUT_CASES: [string, HotkeyStatusInfo, DesktopShortcut, string, boolean, boolean][] =
+      [
+        [
+          "offered in a Wayland session served by the X11 grab: one note with both remedies",
+          waylandGrab,
+          offered,
+          "To use it in every application, register it as a GNOME keyboard shortcut, or bind this command",
+          true,
+          true,
+        ],
+        [
+          "registered for this hotkey: the note says it works everywhere, no command to bind",
+          waylandGrab,
+          binds,
+          "GNOME's keyboard shortcut brings up Wordloom in every application.",
+          true,
+          false,
+        ],
+        [
+          "registered for another key: offered again to update",
+          waylandGrab,
+          { ...binds, binding: "<Alt>F2", current: false },
+          "register it as a GNOME keyboard shortcut, or bind this command",
+          true,
+          true,
+        ],
+        [
+          "beside a portal's note: the offer stands on its own",
+          status({ trigger: "Ctrl+Shift+Space" }),
+          offered,
+          "Set by the desktop: Ctrl+Shift+Space",
+          false,
+          false,
+        ],
+      ];
+
+    it.each(SHORTCUT_CASES)("%s", async (_name, given, gnome, sentence, inside, command) => {
+      await renderStatus(given, gnome);
+      const note = screen.getByRole("status");
+      await vi.waitFor(() => expect(note.textContent).toContain(sentence));
+      const gnomeButtons = await screen.findAllByRole("button", { name: /GNOME|Update it/ });
+      expect(gnomeButtons.every((button) => note.contains(button))).toBe(inside);
+      expect(screen.queryByLabelText("Trigger command") !== null).toBe(command);
+      expect(window.electronAPI.getDesktopShortcut).toHaveBeenCalledWith(HOTKEY);
+    });
+
+    it("is offered on its own where the hotkey needs no note (an X11 GNOME session)", async () => {
+      await renderStatus(status({ mechanism: "x11-grab", waylandSession: false }), offered);
+      expect(await screen.findByRole("button", { name: REGISTER })).toBeInTheDocument();
+      expect(screen.queryByRole("status")).toBeNull();
+    });
   });
 });

@@ -309,7 +309,7 @@ export function SettingsPage() {
                   hotkey={workingCopy.hotkey ?? ""}
                   onChange={(hotkey) => edit("hotkey", hotkey)}
                 />
-                <HotkeyStatus />
+                <HotkeyStatus hotkey={workingCopy.hotkey ?? ""} />
                 <p class="mt-3 text-xs text-gray-500">
                   Select text anywhere, then press this shortcut to open Wordloom.
                 </p>
