@@ -344,6 +344,27 @@ describe("the settings window on the real application", () => {
     },
   );
 
+  // The settings page is not told of a favourite starred in the floating window: its next save
+  // must leave the store's favourites as they are.
+  step(
+    "a favourite starred in the floating window survives the settings window's save",
+    async () => {
+      await openTab(session, "General");
+      const favourites = () => stored().favoriteActions ?? [];
+      assert.ok(!favourites().includes("explain"));
+      await session.switchToPage("#floating");
+      try {
+        await session.execute("window.electronAPI.toggleActionFavorite('explain')");
+        await waitFor("the favourite in the store", () => favourites().includes("explain"));
+      } finally {
+        await session.switchTo(settingsHandle);
+      }
+      await clickButton(session, "🌙 Dark");
+      await waitFor("the theme in the store", () => stored().theme === "dark");
+      assert.ok(favourites().includes("explain"), JSON.stringify(favourites()));
+    },
+  );
+
   step("export writes the stored settings through the native save dialog", async () => {
     await clickButton(session, "📤 Export");
     await answerFileDialog("^Export Wordloom Settings$", exported, {});

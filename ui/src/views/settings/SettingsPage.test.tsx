@@ -245,6 +245,45 @@ describe("SettingsPage", () => {
       expect(saved()).toEqual([{ ...STORED, ...change }]);
     });
 
+    // The store may hold newer values than the page shows: a favourite starred in the floating
+    // window, or the window's new size, is not announced to this page, and must not be written back.
+    it("sends only what was changed here, each save", async () => {
+      const { user, sent, saved } = await renderPage();
+      await user.click(screen.getByRole("button", { name: "🌙 Dark" }));
+      await user.click(screen.getByRole("checkbox", { name: "Enable automatic link embedding" }));
+      await user.click(saveButton());
+      await flush();
+      expect(sent()).toEqual([{ theme: "dark" }, { autoEmbedLinks: false }]);
+      expect(saved().at(-1)).toEqual({ ...STORED, theme: "dark", autoEmbedLinks: false });
+    });
+
+    it.each([
+      [
+        "the store's refusal",
+        () => Promise.resolve<SaveSettingsResult>({ success: false, error: "disk full" }),
+      ],
+      ["a failed call", () => Promise.reject(new Error("bridge gone"))],
+    ])("sends the changes again after %s", async (_case, failure) => {
+      vi.spyOn(console, "error").mockImplementation(() => undefined);
+      const saveSettings = vi.fn(failure);
+      const { user, sent } = await renderPage({ bridge: { saveSettings } });
+      await user.click(screen.getByRole("checkbox", { name: "Enable automatic link embedding" }));
+      await user.click(saveButton());
+      await flush();
+
+      saveSettings.mockImplementation(() => Promise.resolve({ success: true }));
+      await user.click(
+        screen.getByRole("checkbox", { name: "Pin tooltip (stays open until manually closed)" }),
+      );
+      await user.click(saveButton());
+      await flush();
+      expect(sent()).toEqual([
+        { autoEmbedLinks: false },
+        { autoEmbedLinks: false, stickyTooltip: true },
+      ]);
+      expect(saveButton()).toHaveTextContent("✓ Saved!");
+    });
+
     it("counts an edit undone as no change, by the record's text", async () => {
       const { user } = await renderPage();
       const embed = screen.getByRole("checkbox", { name: "Enable automatic link embedding" });

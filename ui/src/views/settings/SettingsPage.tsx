@@ -10,6 +10,7 @@ import {
   saveButtonBackground,
 } from "../../lib/theme";
 import type {
+  SaveSettingsResult,
   SettingsRecord,
   ThemePresetId,
   ThemeSetting,
@@ -29,6 +30,7 @@ import {
   PAGE_DEFAULT_SETTINGS,
   SUPPORT_URL,
   TABS,
+  changesToSave,
   type TabId,
   isTabId,
   recordsDiffer,
@@ -77,7 +79,7 @@ function useFlash(durationMs: number): [boolean, () => void] {
 
 /**
  * The settings window. It edits a working copy of the settings record and
- * writes it whole with `save_settings`: the lists and the appearance at once,
+ * writes what changed with `save_settings`: the lists and the appearance at once,
  * everything else with "Save Settings".
  */
 export function SettingsPage() {
@@ -95,7 +97,8 @@ export function SettingsPage() {
   // The latest working copy, for handlers that run before the next render.
   const workingRef = useRef<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
   // The record most recently read or handed to `save_settings`: an immediate
-  // save is due when the lists or colours differ from it.
+  // save is due when the lists or colours differ from it, and a save sends
+  // only the members that differ from it.
   const writtenRef = useRef<SettingsRecord>(PAGE_DEFAULT_SETTINGS);
 
   // The latest saved copy, for the same reason.
@@ -122,15 +125,26 @@ export function SettingsPage() {
   );
 
   /**
-   * Writes a whole record; once written, it is the saved copy. Rejects when
-   * the call fails, and with a `StoreRefusal` when the store could not keep
-   * it: the changes then stay pending, so "Save Settings" can try again.
+   * Writes what `record` changes; once written, it is the saved copy. Rejects
+   * when the call fails, and with a `StoreRefusal` when the store could not
+   * keep it: the changes then stay pending, so "Save Settings" can try again.
    */
   const write = useCallback(
     async (record: SettingsRecord) => {
+      const changes = changesToSave(record, writtenRef.current);
       writtenRef.current = record;
-      const result = await bridge().saveSettings(record);
-      if (!result.success) throw new StoreRefusal(result.error || "Unknown error");
+      let result: SaveSettingsResult;
+      try {
+        result = await bridge().saveSettings(changes);
+      } catch (error) {
+        // Not written: the next save sends these changes again.
+        writtenRef.current = savedRef.current;
+        throw error;
+      }
+      if (!result.success) {
+        writtenRef.current = savedRef.current;
+        throw new StoreRefusal(result.error || "Unknown error");
+      }
       setSavedCopy(record);
       setSaves((count) => count + 1);
     },

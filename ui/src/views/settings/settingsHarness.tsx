@@ -16,6 +16,9 @@ export async function renderSettingsPage(
   let navigate: (tab: string) => void = () => undefined;
   let settingsChanged: () => void = () => undefined;
   let current = stored;
+  // The store's record after each save: save_settings keeps the members it is sent.
+  let disk = stored;
+  const afterSaves: SettingsRecord[] = [];
   const dispose = vi.fn();
   const api = installFakeBridge({
     getSettings: vi.fn(() => Promise.resolve(structuredClone(current))),
@@ -28,6 +31,12 @@ export async function renderSettingsPage(
       return () => undefined;
     }),
     ...bridge,
+  });
+  const answerSave = api.saveSettings;
+  api.saveSettings = vi.fn((changes: SettingsRecord) => {
+    disk = { ...disk, ...structuredClone(changes) };
+    afterSaves.push(disk);
+    return answerSave(changes);
   });
   const utils = render(<SettingsPage />);
   await flush();
@@ -43,10 +52,14 @@ export async function renderSettingsPage(
     /** Another process stores `record`; the page hears "settings-changed". */
     changeElsewhere: async (record: SettingsRecord) => {
       current = record;
+      disk = record;
       await act(() => settingsChanged());
       await flush();
     },
-    saved: () => vi.mocked(api.saveSettings).mock.calls.map(([record]) => record),
+    /** The stored record after each save so far. */
+    saved: () => afterSaves,
+    /** What each save sent. */
+    sent: () => vi.mocked(api.saveSettings).mock.calls.map(([changes]) => changes),
   };
 }
 

@@ -47,6 +47,18 @@ export function recordsDiffer(a: SettingsRecord, b: SettingsRecord): boolean {
   return JSON.stringify(a) !== JSON.stringify(b);
 }
 
+/** The members of `record` whose values, as JSON text, are not those of `base`. */
+function membersDiffering(record: SettingsRecord, base: SettingsRecord): SettingsRecord {
+  const members = record as Record<string, unknown>;
+  const baseMembers = base as Record<string, unknown>;
+  const differing: Record<string, unknown> = {};
+  for (const key of Object.keys(members)) {
+    if (JSON.stringify(members[key]) !== JSON.stringify(baseMembers[key]))
+      differing[key] = members[key];
+  }
+  return differing;
+}
+
 /**
  * The working copy after another process saved `fresh`: every member the user
  * has not edited (still as in `saved`) takes the fresh value; edits stay.
@@ -56,14 +68,18 @@ export function mergeOutsideChange(
   saved: SettingsRecord,
   fresh: SettingsRecord,
 ): SettingsRecord {
-  const merged: Record<string, unknown> = { ...fresh };
-  const edited = (key: string) =>
-    JSON.stringify((working as Record<string, unknown>)[key]) !==
-    JSON.stringify((saved as Record<string, unknown>)[key]);
-  for (const key of Object.keys(working)) {
-    if (edited(key)) merged[key] = (working as Record<string, unknown>)[key];
-  }
-  return merged;
+  return { ...fresh, ...membersDiffering(working, saved) };
+}
+
+/**
+ * What a save of `record` sends: the members that differ from `written`, the
+ * record the store holds as far as this page knows. The others are left to the
+ * store, which may hold newer values than this page shows: a favourite starred
+ * or a floating window resized since the page read them, or a change another
+ * process made a moment ago.
+ */
+export function changesToSave(record: SettingsRecord, written: SettingsRecord): SettingsRecord {
+  return membersDiffering(record, written);
 }
 
 const SAVED_AT_ONCE_LISTS = [
