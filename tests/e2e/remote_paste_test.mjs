@@ -157,9 +157,11 @@ describe(
     });
 
     it("types Ctrl+V through the desktop once allowed", async () => {
+      // The test session runs no secret store: the permission lasts until Wordloom quits.
       assert.deepEqual(await bridge("allowRemotePaste"), {
         available: true,
         allowed: true,
+        remembered: false,
       });
       assert.ok(
         portalLines().some((line) => / types=1 persist_mode=2 restore_token=-$/.test(line)),
@@ -172,6 +174,12 @@ describe(
       const log = appLog();
       assert.ok(
         log.includes("do_paste: typing Ctrl+V through the desktop's RemoteDesktop portal"),
+        log,
+      );
+      assert.ok(
+        log.includes(
+          "remote paste: allowed until Wordloom quits (the permission could not be kept)",
+        ),
         log,
       );
       assert.ok(!log.includes("token-1"), "the permission never reaches the log");

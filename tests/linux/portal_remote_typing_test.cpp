@@ -90,24 +90,31 @@ TEST_F(PortalRemoteTypingTest, AllowingAsksOnceAndKeepsThePermissionInTheSecretS
   struct Case {
     const char* name;
     std::vector<std::string> portal_options;
+    bool store_refuses;
     bool ok;
     const char* error;
     std::optional<std::string> token;
+    bool remembered;
     Lines keys;
   };
   const Case cases[] = {
-      {"allowed", {}, true, "", "token-1", kCtrlV},
-      {"refused", {"--refuse"}, false, "Pasting was not allowed.", std::nullopt, {}},
+      {"allowed", {}, false, true, "", "token-1", true, kCtrlV},
+      // Allowed for this run all the same; the caller can say the desktop will ask again.
+      {"allowed, the secret store refuses the permission", {}, true, true, "", std::nullopt, false, kCtrlV},
+      {"refused", {"--refuse"}, false, false, "Pasting was not allowed.", std::nullopt, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StandInPortal stand_in(dir.path(), c.portal_options);
     ASSERT_TRUE(stand_in.ready());
     Typing t;
+    t.secrets.refuse_writes = c.store_refuses;
 
     const RemoteTypingResult result = t.remote.allow();
     EXPECT_EQ(result.ok, c.ok);
     EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.remembered, c.remembered);
+    if (c.ok) EXPECT_EQ(t.remote.allow().remembered, c.remembered) << "asked again in the same run";
     EXPECT_EQ(t.remote.allowed(), c.ok);
     EXPECT_EQ(t.token(), c.token);
     EXPECT_EQ(stand_in.calls("SelectDevices"), Lines{"types=1 persist_mode=2 restore_token=-"});
@@ -176,7 +183,8 @@ TEST_F(PortalRemoteTypingTest, AfterAllowingAPasteIntoAWaylandWindowTypesThrough
   EXPECT_EQ(app.call("paste_text", {{"text", "first"}}), json({{"success", true}, {"typed", false}}));
   EXPECT_EQ(app.call("get_remote_paste"), json({{"available", true}, {"allowed", false}}));
 
-  EXPECT_EQ(app.call("allow_remote_paste"), json({{"available", true}, {"allowed", true}}));
+  EXPECT_EQ(app.call("allow_remote_paste"),
+            json({{"available", true}, {"allowed", true}, {"remembered", true}}));
   app.core.state.set_target_window(source);
   EXPECT_EQ(app.call("paste_text", {{"text", "second"}}), json({{"success", true}}));
   EXPECT_EQ(keys_typed(stand_in), kCtrlV);

@@ -1,8 +1,11 @@
 // The small window commands against the fake window shell.
 
+#include <gmock/gmock.h>
+
 #include <chrono>
 #include <thread>
 
+#include "flow_test_support.h"
 #include "test_app.h"
 #include "window_rules.h"
 
@@ -109,41 +112,64 @@ TEST(RemotePaste, TellsWhatTheDesktopOffersAndAsksItOnce) {
     const char* name;
     bool offered;
     bool refuse;
+    bool remembers;
     json before;
     json after_allow;
     int asked;
+    const char* logged;  // "" when nothing
   };
   const Case cases[] = {
       {"allowed",
        true,
        false,
+       true,
        {{"available", true}, {"allowed", false}},
-       {{"available", true}, {"allowed", true}},
-       1},
+       {{"available", true}, {"allowed", true}, {"remembered", true}},
+       1,
+       "remote paste: allowed"},
+      // The page says the desktop will ask again after a restart.
+      {"allowed, the permission not kept",
+       true,
+       false,
+       false,
+       {{"available", true}, {"allowed", false}},
+       {{"available", true}, {"allowed", true}, {"remembered", false}},
+       1,
+       "remote paste: allowed until Wordloom quits (the permission could not be kept)"},
       {"refused",
+       true,
        true,
        true,
        {{"available", true}, {"allowed", false}},
        {{"available", true}, {"allowed", false}, {"error", "refused"}},
-       1},
+       1,
+       "remote paste: not allowed (refused)"},
       // The desktop is not asked for what it does not offer.
       {"not offered",
        false,
        false,
+       true,
        {{"available", false}, {"allowed", false}},
        {{"available", false}, {"allowed", false}, {"error", "This desktop cannot paste for Wordloom."}},
-       0},
+       0,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestApp t;
     t.platform.remote.offered = c.offered;
     t.platform.remote.refuse = c.refuse;
+    t.platform.remote.remembers = c.remembers;
     EXPECT_EQ(t.call("get_remote_paste"), c.before);
     EXPECT_EQ(t.call("allow_remote_paste"), c.after_allow);
     EXPECT_EQ(t.call("get_remote_paste"),
               json({{"available", c.offered}, {"allowed", c.after_allow["allowed"]}}));
     EXPECT_EQ(t.platform.remote.asked.load(), c.asked);
+    const std::vector<std::string> log = testing::log_messages(t);
+    if (*c.logged)
+      EXPECT_THAT(log, ::testing::Contains(std::string(c.logged)));
+    else
+      EXPECT_TRUE(log.empty());
   }
 }
 

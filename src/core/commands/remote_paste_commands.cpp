@@ -27,9 +27,17 @@ void add_remote_paste_commands(CommandTable& table, AppContext& app) {
                if (!remote.available())
                  return remote_paste_state(remote, "This desktop cannot paste for Wordloom.");
                const RemoteTypingResult result = remote.allow();
-               app.log.write(result.ok ? std::string("remote paste: allowed")
-                                       : "remote paste: not allowed (" + result.error + ")");
-               return remote_paste_state(remote, result.ok ? "" : result.error);
+               if (!result.ok) {
+                 app.log.write("remote paste: not allowed (" + result.error + ")");
+                 return remote_paste_state(remote, result.error);
+               }
+               app.log.write(result.remembered
+                                 ? "remote paste: allowed"
+                                 : "remote paste: allowed until Wordloom quits (the permission could "
+                                   "not be kept)");
+               json state = remote_paste_state(remote);
+               state["remembered"] = result.remembered;
+               return state;
              }});
 }
 

@@ -11,6 +11,9 @@ namespace wordloom {
 struct RemoteTypingResult {
   bool ok = false;
   std::string error;  // why not, in words for the user; "" when ok
+  // Allowed for later runs too. False when the permission could not be kept (the desktop gave
+  // none to keep, or the secret store refused it): the desktop asks again after a restart.
+  bool remembered = false;
 };
 
 class RemoteTyping {
@@ -21,7 +24,7 @@ class RemoteTyping {
   // Whether the user has allowed it: a permission is in use now or remembered for the next start.
   virtual bool allowed() = 0;
   // Asks the desktop, which may show the user a dialog; waits a bounded time for the answer.
-  // Never on the UI thread.
+  // Never on the UI thread. Already allowed in this run: ok, remembered as it was then.
   virtual RemoteTypingResult allow() = 0;
   // Types the paste chord (Ctrl+V) into the window that has the focus; false when that failed.
   // Never on the UI thread.

@@ -446,7 +446,7 @@ class RemoteTyping final : public wordloom::RemoteTyping {
     if (!offered) return {false, "not offered"};
     if (refuse) return {false, "refused"};
     granted = true;
-    return {true, ""};
+    return {true, "", remembers};
   }
   bool type_paste() override {
     if (!allowed() || typing_fails) return false;
@@ -457,6 +457,7 @@ class RemoteTyping final : public wordloom::RemoteTyping {
   std::atomic<bool> offered{false};
   std::atomic<bool> granted{false};
   std::atomic<bool> refuse{false};
+  std::atomic<bool> remembers{true};  // the permission outlives the run
   std::atomic<bool> typing_fails{false};
   std::atomic<int> asked{0};
   std::atomic<int> pastes{0};

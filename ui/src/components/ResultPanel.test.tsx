@@ -136,7 +136,20 @@ describe("ResultPanel", () => {
     });
 
     it.each([
-      ["allowed", { available: true, allowed: true }, "Allowed — Paste now types here", "", false],
+      [
+        "allowed",
+        { available: true, allowed: true, remembered: true },
+        "Allowed — Paste now types here",
+        "",
+        false,
+      ],
+      [
+        "allowed, but not kept for the next start",
+        { available: true, allowed: true, remembered: false },
+        "Allowed until Wordloom quits — Paste now types here",
+        "",
+        false,
+      ],
       [
         "refused",
         { available: true, allowed: false, error: "Pasting was not allowed." },

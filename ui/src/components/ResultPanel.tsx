@@ -27,6 +27,9 @@ export const PASTE_BY_HAND = "Copied — press Ctrl+V to paste";
 export const ALLOW_REMOTE_PASTE = "Let Wordloom paste here";
 /** Said once the desktop allowed it: the next Paste types. */
 export const REMOTE_PASTE_ALLOWED = "Allowed — Paste now types here";
+/** Allowed, but the permission could not be kept: the desktop asks again after a restart. */
+export const REMOTE_PASTE_ALLOWED_UNTIL_QUIT =
+  "Allowed until Wordloom quits — Paste now types here";
 
 type RemotePasteOffer = "none" | "offered" | "asking";
 
@@ -92,7 +95,9 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
       .then((state) => {
         if (state.allowed) {
           setRemoteOffer("none");
-          setPasteNotice(REMOTE_PASTE_ALLOWED);
+          setPasteNotice(
+            state.remembered === false ? REMOTE_PASTE_ALLOWED_UNTIL_QUIT : REMOTE_PASTE_ALLOWED,
+          );
         } else {
           setRemoteOffer(state.available ? "offered" : "none");
           setPasteError(state.error ?? "The desktop did not allow it.");

@@ -272,6 +272,11 @@ export interface RemotePaste {
   allowed: boolean;
   /** Set when asking the desktop failed or was refused. */
   error?: string;
+  /**
+   * In the answer to allowing it: whether the permission outlives this run
+   * (false: the desktop asks again after a restart).
+   */
+  remembered?: boolean;
 }
 
 /** Whether Wordloom starts at login, as the desktop's own record says. */

@@ -67,7 +67,7 @@ bool PortalRemoteTyping::allowed() {
 RemoteTypingResult PortalRemoteTyping::allow() {
   if (!available()) return {false, "This desktop cannot paste for Wordloom."};
   std::lock_guard lock(mutex_);
-  if (session_running_) return {true, ""};
+  if (session_running_) return {true, "", remembered_};
   return start_session();
 }
 
@@ -146,9 +146,9 @@ RemoteTypingResult PortalRemoteTyping::start_session() {
   // Each start hands out a new permission; the old one is spent.
   const std::string restore_token = text_of(started.results, "restore_token");
   // A store that refuses it leaves the permission to this session: the desktop asks again later.
-  if (!restore_token.empty()) secrets_.write(kTokenSecret, restore_token);
+  remembered_ = !restore_token.empty() && secrets_.write(kTokenSecret, restore_token);
   session_running_ = true;
-  return {true, ""};
+  return {true, "", remembered_};
 }
 
 void PortalRemoteTyping::end_session() {

@@ -52,6 +52,7 @@ class PortalRemoteTyping final : public RemoteTyping {
   std::mutex mutex_;
   std::string session_path_;                  // "" while no session runs (under the lock)
   std::atomic<bool> session_running_{false};  // a started session is in use
+  bool remembered_ = false;                   // its permission is kept for later runs (under the lock)
   std::uint64_t tokens_made_ = 0;
 };
 
