@@ -2,7 +2,11 @@ import { useEffect, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import type { HotkeyStatusInfo } from "../../lib/types";
 import { DesktopShortcutOffer } from "./DesktopShortcutOffer";
-import { bindsTheHotkey, useDesktopShortcut } from "./useDesktopShortcut";
+import {
+  type DesktopShortcutUse,
+  desktopShortcutUse,
+  useDesktopShortcut,
+} from "./useDesktopShortcut";
 
 type Tone = "ok" | "info" | "warning";
 
@@ -14,9 +18,6 @@ export interface HotkeyStatusView {
   /** The desktop's own shortcut (GNOME's) is offered inside the note, as one of its remedies. */
   offerDesktopShortcut?: boolean;
 }
-
-/** Where the desktop's own keyboard shortcut stands for the hotkey shown. */
-export type DesktopShortcutUse = "unavailable" | "offered" | "binds";
 
 /**
  * The sentence for a hotkey status, or null when there is nothing to tell
@@ -127,12 +128,7 @@ export function HotkeyStatus({ hotkey }: HotkeyStatusProps) {
     };
   }, []);
 
-  const shortcutUse: DesktopShortcutUse = !desktopShortcut.state?.available
-    ? "unavailable"
-    : bindsTheHotkey(desktopShortcut.state)
-      ? "binds"
-      : "offered";
-  const view = status && describeHotkeyStatus(status, shortcutUse);
+  const view = status && describeHotkeyStatus(status, desktopShortcutUse(desktopShortcut.state));
   const offer = (embedded: boolean) => (
     <DesktopShortcutOffer hotkey={hotkey} shortcut={desktopShortcut} embedded={embedded} />
   );

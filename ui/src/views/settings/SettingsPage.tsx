@@ -10,7 +10,6 @@ import {
   saveButtonBackground,
 } from "../../lib/theme";
 import type {
-  SaveSettingsResult,
   SettingsRecord,
   ThemePresetId,
   ThemeSetting,
@@ -30,7 +29,7 @@ import {
   PAGE_DEFAULT_SETTINGS,
   SUPPORT_URL,
   TABS,
-  changesToSave,
+  changedMembers,
   type TabId,
   isTabId,
   recordsDiffer,
@@ -131,19 +130,15 @@ export function SettingsPage() {
    */
   const write = useCallback(
     async (record: SettingsRecord) => {
-      const changes = changesToSave(record, writtenRef.current);
+      const changes = changedMembers(record, writtenRef.current);
       writtenRef.current = record;
-      let result: SaveSettingsResult;
       try {
-        result = await bridge().saveSettings(changes);
+        const result = await bridge().saveSettings(changes);
+        if (!result.success) throw new StoreRefusal(result.error || "Unknown error");
       } catch (error) {
         // Not written: the next save sends these changes again.
         writtenRef.current = savedRef.current;
         throw error;
-      }
-      if (!result.success) {
-        writtenRef.current = savedRef.current;
-        throw new StoreRefusal(result.error || "Unknown error");
       }
       setSavedCopy(record);
       setSaves((count) => count + 1);

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
+import { errorText } from "../../lib/errorText";
 import type { StartAtLogin } from "../../lib/types";
 import { SettingsCard } from "./SettingsCard";
 
@@ -31,9 +32,7 @@ export function StartAtLoginCard() {
     setBusy(true);
     bridge()
       .setStartAtLogin(enabled)
-      .then(setState, (error: unknown) =>
-        setState({ ...state, error: error instanceof Error ? error.message : String(error) }),
-      )
+      .then(setState, (error: unknown) => setState({ ...state, error: errorText(error) }))
       .finally(() => setBusy(false));
   };
 

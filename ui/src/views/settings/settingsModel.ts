@@ -47,8 +47,14 @@ export function recordsDiffer(a: SettingsRecord, b: SettingsRecord): boolean {
   return JSON.stringify(a) !== JSON.stringify(b);
 }
 
-/** The members of `record` whose values, as JSON text, are not those of `base`. */
-function membersDiffering(record: SettingsRecord, base: SettingsRecord): SettingsRecord {
+/**
+ * The members of `record` whose values, as JSON text, are not those of `base`.
+ * A save sends these against the record last read or written: the others are
+ * left to the store, which may hold newer values than the page shows (a
+ * favourite starred or a floating window resized since the page read them, or
+ * a change another process made a moment ago).
+ */
+export function changedMembers(record: SettingsRecord, base: SettingsRecord): SettingsRecord {
   const members = record as Record<string, unknown>;
   const baseMembers = base as Record<string, unknown>;
   const differing: Record<string, unknown> = {};
@@ -68,18 +74,7 @@ export function mergeOutsideChange(
   saved: SettingsRecord,
   fresh: SettingsRecord,
 ): SettingsRecord {
-  return { ...fresh, ...membersDiffering(working, saved) };
-}
-
-/**
- * What a save of `record` sends: the members that differ from `written`, the
- * record the store holds as far as this page knows. The others are left to the
- * store, which may hold newer values than this page shows: a favourite starred
- * or a floating window resized since the page read them, or a change another
- * process made a moment ago.
- */
-export function changesToSave(record: SettingsRecord, written: SettingsRecord): SettingsRecord {
-  return membersDiffering(record, written);
+  return { ...fresh, ...changedMembers(working, saved) };
 }
 
 const SAVED_AT_ONCE_LISTS = [

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
+import { errorText } from "../../lib/errorText";
 import type { DesktopShortcut } from "../../lib/types";
 import { displayHotkey } from "./hotkey";
 
@@ -49,9 +50,7 @@ export function useDesktopShortcut(hotkey: string): DesktopShortcutControl {
     if (!window.confirm(question)) return;
     setBusy(true);
     run()
-      .then(setState, (error: unknown) =>
-        setState({ ...state, error: error instanceof Error ? error.message : String(error) }),
-      )
+      .then(setState, (error: unknown) => setState({ ...state, error: errorText(error) }))
       .finally(() => setBusy(false));
   };
 
@@ -66,6 +65,14 @@ export function useDesktopShortcut(hotkey: string): DesktopShortcutControl {
   };
 }
 
-/** Whether Wordloom's desktop shortcut runs this copy for exactly the hotkey shown. */
-export const bindsTheHotkey = (state: DesktopShortcut | null) =>
-  !!state?.available && state.registered && !!state.current;
+/**
+ * Where the desktop's own shortcut stands for the hotkey shown: not offered
+ * here, offered (none yet, or one for other keys), or running this copy for
+ * exactly that hotkey.
+ */
+export type DesktopShortcutUse = "unavailable" | "offered" | "binds";
+
+export function desktopShortcutUse(state: DesktopShortcut | null): DesktopShortcutUse {
+  if (!state?.available) return "unavailable";
+  return state.registered && state.current ? "binds" : "offered";
+}
