@@ -1,6 +1,7 @@
 import { vi } from "vitest";
 import type { ElectronAPI } from "../bridge";
 import type { DesktopShortcut, ProvidersInfo } from "../lib/types";
+import { coreLinkAnswer } from "./linkCases";
 
 /** What the fake answers to `get_providers`: nothing stored, a keyring at hand. */
 export const FAKE_PROVIDERS: ProvidersInfo = {
@@ -38,7 +39,7 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     openSettings: vi.fn(),
     searchGoogle: vi.fn(() => Promise.resolve([])),
     openUrl: vi.fn(),
-    extractLinks: vi.fn(() => Promise.resolve({ result: "" })),
+    extractLinks: vi.fn((text: string) => Promise.resolve(coreLinkAnswer(text))),
     getHistory: vi.fn(() => Promise.resolve([])),
     addHistoryItem: vi.fn(() => Promise.resolve()),
     toggleFavorite: vi.fn(() => Promise.resolve()),

@@ -84,6 +84,8 @@ export function FloatingPopup() {
   const [aiCalls] = useState(() => new AICallSlot());
   // Whether the AI call on screen is still running: it can be stopped, and its text is not final.
   const [aiRunning, setAiRunning] = useState(false);
+  // Counts the runs and shows: an answer that arrives for an earlier one changes nothing.
+  const runs = useRef(0);
 
   // Start: read the settings, then follow every show for the life of the view.
   useEffect(() => {
@@ -107,6 +109,7 @@ export function FloatingPopup() {
       hideRootInstantly();
       setShows((count) => count + 1);
       // A new show starts afresh: a call still out from the last one is cancelled unseen.
+      runs.current += 1;
       aiCalls.drop();
       setAiRunning(false);
       if (payload === INTERACTION_FAILED_MARKER) {
@@ -204,6 +207,7 @@ export function FloatingPopup() {
   }, [view, outputMode]);
 
   const goBack = () => {
+    runs.current += 1;
     setView(selectedText ? "actions" : "empty");
     setResultText("");
     setResultHtml(null);
@@ -255,9 +259,11 @@ export function FloatingPopup() {
 
   const extractLinks = async (attempt: EmbedLinksAttempt) => {
     const input = attempt.text;
+    const ticket = runs.current;
     setView("loading");
     try {
       const answer = await bridge().extractLinks(input);
+      if (ticket !== runs.current) return;
       if (answer.error) {
         showError(answer.error, {}, attempt);
         return;
@@ -278,6 +284,7 @@ export function FloatingPopup() {
   const runAIAction = async (attempt: AIAttempt, current: SettingsRecord) => {
     // The request pairs with the attempt's text and the settings of this moment.
     const { text: input, actionPrompt, prompt, usedOneTimePrompt } = attempt;
+    const ticket = runs.current;
     setView("loading");
     setErrorMessage("");
     setAiRunning(true);
@@ -322,7 +329,9 @@ export function FloatingPopup() {
       return;
     }
 
-    const shown = shownResult(answer.result, current);
+    // The links are embedded by the core; the window may move on meanwhile.
+    const shown = await shownResult(bridge(), answer.result, current);
+    if (ticket !== runs.current) return;
     showResult(shown.text, shown.html);
     await recordHistory(input, shown.text, label);
     // Done with, unless the box holds another prompt by now.
@@ -334,6 +343,7 @@ export function FloatingPopup() {
 
   // One action at a time: a new one cancels the AI call still out.
   const run = (attempt: Attempt, current: SettingsRecord) => {
+    runs.current += 1;
     if (attempt.kind === "embed-links") {
       dropAICall();
       void extractLinks(attempt);

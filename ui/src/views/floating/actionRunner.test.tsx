@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { ElectronAPI } from "../../bridge";
 import { BUILT_IN_ACTIONS } from "../../lib/actions";
 import type { AIRequest, AIResponse, ExtractLinksResult, SettingsRecord } from "../../lib/types";
+import { linkCase, linkDocument } from "../../test/linkCases";
 import { deferred, FIX_GRAMMAR, renderPopup, settle, STREAMED, TEXT } from "./popupHarness";
 import { choosePrompt } from "./runner";
 
@@ -198,7 +199,8 @@ describe("the one-time custom prompt", () => {
 });
 
 describe("pasting a result", () => {
-  const LINKED = "Read the guide: docs.example.com/start.";
+  const linked = linkCase("both_forms_on_two_lines");
+  const edited = linkCase("www_gets_https");
 
   it.each<[string, SettingsRecord, string, string, unknown[]]>([
     ["a missing mode as auto", {}, "Plain answer", "pasteFormattedText", ["Plain answer", "auto"]],
@@ -213,19 +215,16 @@ describe("pasting a result", () => {
     [
       "embedded links as HTML with the plain text",
       { formattingMode: "plain" },
-      LINKED,
+      linked.text,
       "pasteHtml",
-      [
-        expect.stringContaining('<a href="https://docs.example.com/start">Read the guide</a>'),
-        "Read the guide (https://docs.example.com/start)",
-      ],
+      [linkDocument(linked.body ?? ""), linked.result],
     ],
     [
       "links untouched when embedding is off",
       { autoEmbedLinks: false },
-      LINKED,
+      linked.text,
       "pasteFormattedText",
-      [LINKED, "auto"],
+      [linked.text, "auto"],
     ],
   ])("pastes %s", async (_name, settings, result, command, args) => {
     const { runTile, user, api } = await renderPopup(settings, {
@@ -243,17 +242,13 @@ describe("pasting a result", () => {
   it.each<[string, string, string, unknown[]]>([
     [
       "still holds a reference",
-      "My notes: notes.example.org",
+      edited.text,
       "pasteHtml",
-      [
-        '<!DOCTYPE html>\n<html>\n<head><meta charset="UTF-8"></head>\n<body>\n' +
-          '<a href="https://notes.example.org">My notes</a>\n</body>\n</html>',
-        "My notes: notes.example.org",
-      ],
+      [linkDocument(edited.body ?? ""), edited.text],
     ],
     ["holds no reference", "My own words", "pasteFormattedText", ["My own words", "auto"]],
   ])("pastes an edited result that %s", async (_name, edited, command, args) => {
-    const { runTile, user, api } = await renderPopup({}, { runAIAction: answering(LINKED) });
+    const { runTile, user, api } = await renderPopup({}, { runAIAction: answering(linked.text) });
     await runTile(FIX_GRAMMAR);
     fireEvent.input(screen.getByRole("textbox", { name: "Result" }), {
       target: { value: edited },

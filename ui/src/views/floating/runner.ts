@@ -1,7 +1,6 @@
 // The rules the floating window follows when it runs an action or pastes a
 // result, kept apart from the view so they read (and test) on their own.
 import type { ElectronAPI } from "../../bridge";
-import { embedResultLinks } from "../../lib/embedLinks";
 import { EXTRACT_LINKS_MARKER } from "../../lib/markers";
 import type { PasteOutcome, SettingsRecord } from "../../lib/types";
 
@@ -57,11 +56,34 @@ export interface ShownResult {
   html: string | null;
 }
 
+/**
+ * A text with its references embedded as links, as the core's Embed Links
+ * makes it: the plain text with each reference as "label (address)", and the
+ * HTML document with each one as an anchor; the text as it is, without a
+ * document, when it holds no reference or the core could not be asked.
+ */
+export async function embedLinks(
+  api: Pick<ElectronAPI, "extractLinks">,
+  text: string,
+): Promise<ShownResult> {
+  try {
+    const answer = await api.extractLinks(text);
+    if (answer.error || !answer.html) return { text, html: null };
+    return { text: answer.result, html: answer.html };
+  } catch (error) {
+    console.error("[Auto-embed Links] Error:", error);
+    return { text, html: null };
+  }
+}
+
 /** An AI answer as shown: links embedded unless `autoEmbedLinks` is false. */
-export function shownResult(answer: string, settings: SettingsRecord): ShownResult {
-  if (settings.autoEmbedLinks === false) return { text: answer, html: null };
-  const embedded = embedResultLinks(answer);
-  return { text: embedded.result, html: embedded.html ?? null };
+export function shownResult(
+  api: Pick<ElectronAPI, "extractLinks">,
+  answer: string,
+  settings: SettingsRecord,
+): Promise<ShownResult> {
+  if (settings.autoEmbedLinks === false) return Promise.resolve({ text: answer, html: null });
+  return embedLinks(api, answer);
 }
 
 /**
@@ -70,9 +92,13 @@ export function shownResult(answer: string, settings: SettingsRecord): ShownResu
  * references, or none once it has none left; a result shown without a
  * document (links not embedded) never gets one.
  */
-function htmlForText(text: string, shown: ShownResult): string | null {
+async function htmlForText(
+  api: Pick<ElectronAPI, "extractLinks">,
+  text: string,
+  shown: ShownResult,
+): Promise<string | null> {
   if (shown.html === null || text === shown.text) return shown.html;
-  return embedResultLinks(text).html ?? null;
+  return (await embedLinks(api, text)).html;
 }
 
 /**
@@ -80,13 +106,13 @@ function htmlForText(text: string, shown: ShownResult): string | null {
  * that goes with it (the text as its plain alternative) when there is one,
  * else in the formatting mode ("auto" when missing), "plain" as plain text.
  */
-export function pasteResult(
-  api: Pick<ElectronAPI, "pasteHtml" | "pasteFormattedText" | "pasteText">,
+export async function pasteResult(
+  api: Pick<ElectronAPI, "extractLinks" | "pasteHtml" | "pasteFormattedText" | "pasteText">,
   text: string,
   shown: ShownResult,
   settings: SettingsRecord | null,
 ): Promise<PasteOutcome> {
-  const html = htmlForText(text, shown);
+  const html = await htmlForText(api, text, shown);
   if (html !== null) return api.pasteHtml(html, text);
   const mode = settings?.formattingMode ?? "auto";
   if (mode === "plain") return api.pasteText(text);

@@ -2,6 +2,7 @@ import { fireEvent, screen } from "@testing-library/preact";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { AIResponse } from "../../lib/types";
 import { fakeAIStream } from "../../test/fakeAIStream";
+import { linkCase, linkDocument } from "../../test/linkCases";
 import { FIX_GRAMMAR, renderPopup, settle, TEXT } from "./popupHarness";
 
 beforeEach(() => {
@@ -58,21 +59,19 @@ describe("FloatingPopup: an answer that streams in", () => {
   it("shows the finished answer with its links embedded, editable, and records it once", async () => {
     const { runTile, user, api, stream } = await streamingPopup();
     await runTile(FIX_GRAMMAR);
-    await stream.call().send("Read the guide: ");
-    await stream.call().send("docs.example.com/start. ");
-    await stream.call().answer({ result: "Read the guide: docs.example.com/start.", error: null });
+    const linked = linkCase("both_forms_on_two_lines");
+    await stream.call().send(linked.text.slice(0, 6));
+    await stream.call().send(linked.text.slice(6));
+    await stream.call().answer({ result: linked.text, error: null });
     await settle();
 
-    const shown = "Read the guide (https://docs.example.com/start)";
+    const shown = linked.result;
     expect(resultBox()).toHaveValue(shown);
     expect(resultBox()).not.toHaveAttribute("readonly");
     expect(queryStop()).not.toBeInTheDocument();
     expect(screen.queryByText("• Working...")).not.toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "↳ Paste" }));
-    expect(api.pasteHtml).toHaveBeenCalledWith(
-      expect.stringContaining('<a href="https://docs.example.com/start">'),
-      shown,
-    );
+    expect(api.pasteHtml).toHaveBeenCalledWith(linkDocument(linked.body ?? ""), shown);
 
     // Escape now has no call to stop: it hides, and nothing is recorded again.
     await user.keyboard("{Escape}");
