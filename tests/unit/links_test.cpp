@@ -40,7 +40,7 @@ TEST_P(LinkCases, AnswerAsListed) {
   }
   EXPECT_FALSE(out.error);
   EXPECT_EQ(out.result, c.at("result").get<std::string>());
-  if (c.contains("body")) EXPECT_EQ(out.html, document(c.at("body")));
+  EXPECT_EQ(out.html, document(c.at("body")));
 }
 
 // Taking the inserted markup out of either answer gives the text back.
