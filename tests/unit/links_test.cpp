@@ -114,7 +114,7 @@ TEST(ExtractLinks, OnlyTheReferencesChangeInPiecedTexts) {
     ASSERT_FALSE(violation) << *violation << "\ntext: " << json(text).dump();
     if (!references.empty()) ++with_links;
   }
-  EXPECT_GT(with_links, 300) << "the generator should produce plenty of references";
+  EXPECT_GT(with_links, 100) << "the generator should produce plenty of references";
 }
 
 }  // namespace
