@@ -181,7 +181,8 @@ TEST(HotkeyTrigger, NamesTheKeysAsDesktopsDo) {
 TEST(HotkeyTrigger, EveryNamedKeyAndAsciiCharacterHasOne) {
   for (const std::string& key : hotkey_key_names()) EXPECT_TRUE(hotkey_trigger({kModCtrl, key})) << key;
   for (char c = '!'; c <= '~'; ++c) {
-    const auto parsed = parse_hotkey(std::string("Ctrl+") + c);
+    // With Alt too: Ctrl with C, X, V, A, Z or Y alone is an editing key.
+    const auto parsed = parse_hotkey(std::string("Ctrl+Alt+") + c);
     ASSERT_TRUE(parsed.hotkey) << c;
     const auto trigger = hotkey_trigger(*parsed.hotkey);
     ASSERT_TRUE(trigger) << c;
