@@ -43,8 +43,14 @@ class AppState {
   // Counts the floating page's reports that it has rendered the text of a "show-floating".
   EventCount& floating_renders() { return floating_renders_; }
 
+  // One selection capture at a time (each puts its own marker on the clipboard): true when this
+  // call took the capture, false while another one runs. Use CaptureClaim.
+  bool try_begin_capture() {
+    bool idle = false;
+    return is_capturing_.compare_exchange_strong(idle, true);
+  }
+  void end_capture() { is_capturing_.store(false); }
   bool is_capturing() const { return is_capturing_.load(); }
-  void set_capturing(bool value) { is_capturing_.store(value); }
 
  private:
   std::shared_ptr<HttpClient> net_client_;
@@ -54,6 +60,23 @@ class AppState {
   EventCount floating_renders_;
   std::mutex tab_mutex_;
   std::optional<std::string> pending_settings_tab_;
+};
+
+// Holds the capture from construction to destruction when it was free; false when another
+// capture ran already (the caller then does nothing).
+class CaptureClaim {
+ public:
+  explicit CaptureClaim(AppState& state) : state_(state), held_(state.try_begin_capture()) {}
+  ~CaptureClaim() {
+    if (held_) state_.end_capture();
+  }
+  CaptureClaim(const CaptureClaim&) = delete;
+  CaptureClaim& operator=(const CaptureClaim&) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  AppState& state_;
+  const bool held_;
 };
 
 }  // namespace wordloom

@@ -201,7 +201,25 @@ HotkeyParse parse_hotkey(std::string_view text) {
   auto key = key_named(key_token);
   if (!key) return failure("unknown key \"" + std::string(key_token) + "\"");
   hotkey.key = *key;
+  if (auto problem = editing_key_problem(hotkey)) return {std::nullopt, std::move(*problem), true};
   return {hotkey, ""};
+}
+
+std::optional<std::string> editing_key_problem(const Hotkey& hotkey) {
+  const unsigned without_shift = hotkey.modifiers & ~unsigned{kModShift};
+  const bool letter = hotkey.key.size() == 1 && std::string_view("CXVAZY").find(hotkey.key[0]) != std::string_view::npos;
+  const bool editing = letter ? (without_shift == kModCtrl || without_shift == kModSuper)
+                              : hotkey.key == "Insert" && hotkey.modifiers != 0 && without_shift == (hotkey.modifiers & kModCtrl);
+  if (!editing) return std::nullopt;
+  return hotkey_text(hotkey) +
+         " is an editing key (copy, cut, paste, select all, undo, redo) that every application needs, "
+         "so it cannot be the hotkey";
+}
+
+std::optional<std::string> refused_hotkey_setting(std::string_view text) {
+  HotkeyParse parsed = parse_hotkey(rewrite_hotkey_text(std::string(text)));
+  if (parsed.editing_key) return std::move(parsed.error);
+  return std::nullopt;
 }
 
 std::vector<std::string> hotkey_key_names() {

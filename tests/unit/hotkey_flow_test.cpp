@@ -4,8 +4,13 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <thread>
 
+#include "commands/hotkey_status.h"
+#include "commands/registry.h"
 #include "flow_test_support.h"
 
 namespace wordloom {
@@ -176,6 +181,61 @@ TEST(HotkeyFlow, UnopenableStoreEndsTheFlowAfterOneLine) {
   EXPECT_TRUE(t.windows.events.empty());
 }
 
+// The hotkey pressed again while a capture waits (here in an editor with nothing selected): the
+// second press is dropped, so only one marker ever is on the clipboard and the user's text returns.
+TEST(HotkeyFlow, APressDuringACaptureIsDropped) {
+  TestApp t;
+  VirtualPace pace;
+  t.clipboard.put_from_elsewhere({{fake::Clipboard::kText, "the user's"}});
+  bool pressed_again = false;
+  pace.on_sleep = [&] {
+    if (pressed_again || pace.elapsed() < 300ms) return;
+    pressed_again = true;
+    trigger_process_selected_text(t.app, pace);
+  };
+
+  trigger_process_selected_text(t.app, pace);
+
+  EXPECT_TRUE(pressed_again);
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{fake::Clipboard::kText, "the user's"}}));
+  EXPECT_EQ(t.keyboard.events, testing::copy_keys()) << "one copy";
+  EXPECT_EQ(t.windows.events.size(), 1u) << "one window shown";
+  const auto log = testing::log_messages(t);
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "trigger_process_selected_text: a capture is running already: this one is dropped"),
+            1);
+  EXPECT_FALSE(t.state.is_capturing());
+}
+
+// The same through the hotkey itself, on the worker threads: the second press comes while the
+// first capture's copy keys are sent, and the editor never copies. Before captures were claimed
+// one at a time, the second one took the first one's marker for the user's clipboard and put it
+// back last.
+TEST(OnHotkeyPressed, TwoQuickPressesLeaveTheUsersClipboard) {
+  TestApp t;
+  t.clipboard.put_from_elsewhere({{fake::Clipboard::kText, "the user's"}});
+  t.shortcut.set_press_handler([&t] { on_hotkey_pressed(t.app); });
+  std::atomic<int> copies{0};
+  t.keyboard.on_send = [&](Key key, KeyDirection) {
+    if (key == Key::C && copies++ == 0) t.shortcut.press();
+  };
+
+  t.shortcut.press();
+
+  const auto finished = [&] {
+    const auto log = testing::log_messages(t);
+    const auto count = [&](const std::string& line) { return std::count(log.begin(), log.end(), line); };
+    return count("trigger_process_selected_text: HOTKEY FIRED") == 2 &&
+           count("trigger_process_selected_text: floating window shown") +
+                   count("trigger_process_selected_text: a capture is running already: this one is dropped") ==
+               2;
+  };
+  for (int i = 0; i < 1000 && !finished(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(finished()) << ::testing::PrintToString(testing::log_messages(t));
+  EXPECT_EQ(copies.load(), 1);
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{fake::Clipboard::kText, "the user's"}}));
+}
+
 TEST(ShowFloatingWindow, PlacementNeedsCursorAndMonitor) {
   struct Case {
     const char* name;
@@ -239,6 +299,64 @@ TEST(OnHotkeyPressed, HidesAVisibleWindowInsteadOfCapturing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(t.windows.is_visible(kFloatingLabel));
   EXPECT_TRUE(t.keyboard.events.empty()) << "nothing is captured";
+}
+
+// While the settings window records a new hotkey, a press (or a trigger request) does nothing.
+TEST(OnHotkeyPressed, APressWhileTheHotkeyIsPausedIsIgnored) {
+  TestApp t;
+  {
+    ShortcutPause recording(t.shortcut);
+    ShortcutPause nested(t.shortcut);
+    EXPECT_TRUE(t.shortcut.paused());
+  }
+  EXPECT_FALSE(t.shortcut.paused()) << "each pause ended by its own resume";
+
+  ShortcutPause recording(t.shortcut);
+  on_hotkey_pressed(t.app);
+  EXPECT_THAT(testing::log_messages(t),
+              ElementsAre("hotkey: press ignored while the settings window records a new hotkey"));
+  EXPECT_TRUE(t.keyboard.events.empty());
+  EXPECT_TRUE(t.windows.events.empty());
+}
+
+// The page's call that pauses the hotkey while its recorder listens.
+struct PageCall final : CallControl {
+  void progress(const nlohmann::json&) override {}
+  bool cancelled() const override { return gone.load(); }
+  std::atomic<bool> gone{false};
+};
+
+TEST(PauseHotkey, HoldsThePauseUntilThePageCancelsOrGoesAway) {
+  TestApp t;
+  auto call = std::make_shared<PageCall>();
+  std::promise<CommandOutcome> answered;
+  t.table.invoke("pause_hotkey", nlohmann::json::object(),
+                 [&answered](CommandOutcome outcome) { answered.set_value(std::move(outcome)); }, call);
+  for (int i = 0; i < 500 && !t.shortcut.paused(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(t.shortcut.paused());
+
+  call->gone = true;  // the recorder stopped, or its window closed
+  auto answer = answered.get_future();
+  ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(answer.get().ok);
+  EXPECT_FALSE(t.shortcut.paused());
+  EXPECT_THAT(testing::log_messages(t), ElementsAre("hotkey: paused while the settings window records a new hotkey",
+                                                    "hotkey: resumed"));
+}
+
+// A caller that never ends its call (a page that hangs) does not keep the hotkey paused forever.
+TEST(PauseHotkey, EndsAfterTheLongestPause) {
+  TestApp t;
+  VirtualPace pace;
+  CommandTable table(t.tasks);
+  add_hotkey_status_commands(table, t.app, pace);
+  pace.on_sleep = [&] { EXPECT_TRUE(t.shortcut.paused()); };
+
+  EXPECT_TRUE(table.run("pause_hotkey", nlohmann::json::object()).ok);
+
+  EXPECT_EQ(pace.elapsed(), kHotkeyPauseLimit);
+  EXPECT_FALSE(t.shortcut.paused());
+  EXPECT_EQ(testing::log_messages(t).back(), "hotkey: resumed after the longest pause");
 }
 
 }  // namespace

@@ -79,6 +79,40 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"Ctrl+\xCDO", "unknown key \"\xCDO\""},
         Refused{"Ctrl+\xC0\xAF", "unknown key \"\xC0\xAF\""}));
 
+// The editing keys every application needs, which Wordloom also types itself: never a hotkey,
+// whatever the spelling. The combinations next to them stay free.
+TEST(HotkeyEditingKeys, AreRefusedSayingWhyAndTheirNeighboursAreNot) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"CommandOrControl+C", "Ctrl+C"}, {"Ctrl+X", "Ctrl+X"},           {"control+v", "Ctrl+V"},
+      {"CmdOrCtrl+A", "Ctrl+A"},        {"Ctrl+Z", "Ctrl+Z"},           {"Ctrl+Y", "Ctrl+Y"},
+      {"Shift+Insert", "Shift+Insert"}, {"Ctrl+Insert", "Ctrl+Insert"}, {"Ctrl+Shift+Insert", "Ctrl+Shift+Insert"},
+      // With Shift: terminals copy and paste with it, and Ctrl+Shift+Z is redo.
+      {"Ctrl+Shift+C", "Ctrl+Shift+C"}, {"Shift+Ctrl+V", "Ctrl+Shift+V"}, {"Ctrl+Shift+Z", "Ctrl+Shift+Z"},
+      // Cmd is the logo key.
+      {"Cmd+C", "Super+C"},             {"Super+Shift+V", "Shift+Super+V"},
+  };
+  for (const auto& [text, shown] : refused) {
+    const HotkeyParse parsed = parse_hotkey(rewrite_hotkey_text(text));
+    EXPECT_FALSE(parsed.hotkey) << text;
+    EXPECT_TRUE(parsed.editing_key) << text;
+    EXPECT_EQ(parsed.error, std::string(shown) +
+                                " is an editing key (copy, cut, paste, select all, undo, redo) that every "
+                                "application needs, so it cannot be the hotkey")
+        << text;
+    EXPECT_EQ(refused_hotkey_setting(text), parsed.error) << text;
+  }
+  for (const char* text : {"Ctrl+Alt+C", "Ctrl+Alt+V", "Alt+C", "Shift+C", "Ctrl+Super+C", "Ctrl+B",
+                           "Ctrl+Shift+Space", "Alt+Insert", "Insert", "Ctrl+Delete", "C"}) {
+    const HotkeyParse parsed = parse_hotkey(text);
+    EXPECT_TRUE(parsed.hotkey) << text << ": " << parsed.error;
+    EXPECT_FALSE(parsed.editing_key) << text;
+    EXPECT_EQ(refused_hotkey_setting(text), std::nullopt) << text;
+  }
+  // A text that does not read is no editing key: it is kept, and Wordloom runs without a hotkey.
+  EXPECT_EQ(refused_hotkey_setting("Hyper+C"), std::nullopt);
+  EXPECT_EQ(refused_hotkey_setting(""), std::nullopt);
+}
+
 TEST(HotkeyRewrite, RenamesTheLongModifierNamesEverywhere) {
   const std::pair<const char*, const char*> cases[] = {
       {"CommandOrControl+Shift+T", "CmdOrCtrl+Shift+T"},
@@ -147,7 +181,8 @@ TEST(HotkeyTrigger, NamesTheKeysAsDesktopsDo) {
 TEST(HotkeyTrigger, EveryNamedKeyAndAsciiCharacterHasOne) {
   for (const std::string& key : hotkey_key_names()) EXPECT_TRUE(hotkey_trigger({kModCtrl, key})) << key;
   for (char c = '!'; c <= '~'; ++c) {
-    const auto parsed = parse_hotkey(std::string("Ctrl+") + c);
+    // With Alt too: Ctrl with C, X, V, A, Z or Y alone is an editing key.
+    const auto parsed = parse_hotkey(std::string("Ctrl+Alt+") + c);
     ASSERT_TRUE(parsed.hotkey) << c;
     const auto trigger = hotkey_trigger(*parsed.hotkey);
     ASSERT_TRUE(trigger) << c;

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <regex>
 
 #include "flow_test_support.h"
@@ -155,6 +157,57 @@ TEST(SelectionCapture, NothingCopiedTimesOutAfterTheWaitWindow) {
     // Polling adds the sentinel's 100 ms of settling.
     EXPECT_EQ(pace.elapsed(), changes_known ? 800ms : 900ms);
   }
+}
+
+// A marker another capture left on the clipboard is nobody's text: it is not put back afterwards
+// (the clipboard is left empty), whether the application copies or not.
+TEST(SelectionCapture, APreviousClipboardThatIsAMarkerIsNotPutBack) {
+  for (bool copies : {true, false}) {
+    TestApp t;
+    VirtualPace pace;
+    t.clipboard.put_from_elsewhere({{kText, make_sentinel()}, {"UTF8_STRING", "same"}});
+    std::optional<FakeApplication> editor;
+    if (copies) editor.emplace(t, pace, "hello");
+
+    EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), copies ? "hello" : "");
+
+    EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot{}) << (copies ? "copied" : "timeout");
+    EXPECT_EQ(testing::log_messages(t)[2],
+              "capture_selected_text: previous clipboard is a capture marker: it will be emptied, not restored");
+  }
+}
+
+// Another capture's marker landing on the clipboard meanwhile is no copy; the copy after it is.
+TEST(SelectionCapture, AnotherCapturesMarkerIsNotTheCopy) {
+  TestApp t;
+  VirtualPace pace;
+  t.clipboard.put_from_elsewhere({{kText, "abc"}});
+  FakeApplication editor(t, pace, "hello", 100ms);
+  pace.on_sleep = [&, copy_later = pace.on_sleep] {
+    if (pace.elapsed() == 50ms) t.clipboard.put_from_elsewhere({{kText, make_sentinel()}});
+    copy_later();
+  };
+
+  EXPECT_EQ(capture_selected_text(t.app, KeyTarget::Application, pace), "hello");
+  EXPECT_EQ(testing::log_messages(t)[3], "capture_selected_text: clipboard changed after 100 ms, len=5");
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "abc"}}));
+}
+
+// Whatever ends the capture, an exception from the platform included, the marker does not stay.
+TEST(SelectionCapture, AnExceptionStillPutsThePreviousClipboardBack) {
+  TestApp t;
+  VirtualPace pace;
+  t.clipboard.put_from_elsewhere({{kText, "abc"}});
+  int reads = 0;
+  t.clipboard.before_read = [&] {
+    if (++reads == 3) throw std::runtime_error("the clipboard's owner went away");  // while waiting
+  };
+  pace.on_sleep = [&] {
+    if (pace.elapsed() == 10ms) t.clipboard.put_from_elsewhere(t.clipboard.contents());
+  };
+  EXPECT_THROW(capture_selected_text(t.app, KeyTarget::Application, pace), std::runtime_error);
+  t.clipboard.before_read = nullptr;
+  EXPECT_EQ(t.clipboard.contents(), ClipboardSnapshot({{kText, "abc"}}));
 }
 
 TEST(SelectionCapture, TimeoutPreviewIsCutBeforeAPartialCharacter) {

@@ -162,6 +162,25 @@ TEST(SaveSettings, HotkeyIsStoredAndReRegisteredOnlyWhenItChanges) {
   }
 }
 
+// An editing key as the hotkey would stop copying everywhere: the whole save is refused, saying why.
+TEST(SaveSettings, EditingKeysAreRefusedAsTheHotkeyAndNothingIsSaved) {
+  for (const char* hotkey : {"CommandOrControl+C", "Ctrl+Shift+V", "shift+insert"}) {
+    TestApp t;
+    t.store()->set("hotkey", "Ctrl+Alt+K");
+    const json answer = t.call("save_settings", {{"settings", {{"theme", "dark"}, {"hotkey", hotkey}}}});
+    EXPECT_EQ(answer["success"], false) << hotkey;
+    EXPECT_NE(answer["error"].get<std::string>().find(
+                  "is an editing key (copy, cut, paste, select all, undo, redo) that every application needs, "
+                  "so it cannot be the hotkey."),
+              std::string::npos)
+        << answer;
+    EXPECT_TRUE(answer["error"].get<std::string>().starts_with("Hotkey: ")) << answer;
+    EXPECT_TRUE(t.shortcut.registered.empty()) << hotkey;
+    EXPECT_EQ(t.store()->get("hotkey"), json("Ctrl+Alt+K")) << hotkey;
+    EXPECT_EQ(t.store()->get("theme"), std::nullopt) << hotkey;
+  }
+}
+
 TEST(SaveSettings, HotkeyThatCannotBeRegisteredIsStillStored) {
   TestApp t;
   t.shortcut.result = {false, "taken by another program"};

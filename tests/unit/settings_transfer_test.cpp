@@ -209,7 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { return "{\"theme\": \"x\", " + garbage(20 * 1024 * 1024); },
                 "parse error at line 1, column "},
         BadFile{"larger_than_any_settings_file", [] { return std::string(kMaxImportBytes + 1, ' '); },
-                "the file is larger than"}),
+                "the file is larger than"},
+        BadFile{"an_editing_key_as_hotkey",
+                [] { return std::string(R"({"theme": "light", "hotkey": "CommandOrControl+C"})"); },
+                "The file's hotkey: Ctrl+C is an editing key"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Transfer, ImportCancelAndMissingFile) {

@@ -25,7 +25,8 @@ TEST_P(FloatingFocusLoss, HidesUnlessPinnedOrCapturing) {
   const FocusLossCase& c = GetParam();
   TestApp t;
   if (c.sticky) testing::write_file(t.settings_file(), json{{"stickyTooltip", *c.sticky}}.dump());
-  t.state.set_capturing(c.capturing);
+  std::optional<CaptureClaim> capture;
+  if (c.capturing) capture.emplace(t.state);
   t.windows.create_floating_window();
   t.windows.show(kFloatingLabel);
 

@@ -1,8 +1,9 @@
 // The hotkey's status for the settings page: the command that reads it, and the log line and
-// event of each change.
+// event of each change; and the pause of the hotkey while the page records a new one.
 
 #include "commands/hotkey_status.h"
 #include "commands/registry.h"
+#include "flows/pace.h"
 
 namespace wordloom {
 
@@ -22,9 +23,25 @@ void follow_hotkey_status(AppContext& app) {
   });
 }
 
-void add_hotkey_status_commands(CommandTable& table, AppContext& app) {
+namespace {
+
+json pause_hotkey(AppContext& app, CallControl& call, Pace& pace) {
+  ShortcutPause pause(app.shortcut);
+  app.log.write("hotkey: paused while the settings window records a new hotkey");
+  const auto until = pace.now() + kHotkeyPauseLimit;
+  while (!call.cancelled() && pace.now() < until) pace.sleep(kHotkeyPausePoll);
+  app.log.write(std::string("hotkey: resumed") + (call.cancelled() ? "" : " after the longest pause"));
+  return nullptr;
+}
+
+}  // namespace
+
+void add_hotkey_status_commands(CommandTable& table, AppContext& app, Pace& pace) {
   table.add({"get_hotkey_status", {}, [&app](const CommandArgs&) -> json {
                return hotkey_status_answer(app, app.shortcut.status());
+             }});
+  table.add({"pause_hotkey", {}, [&app, &pace](const CommandArgs& a) -> json {
+               return pause_hotkey(app, a.call(), pace);
              }});
 }
 

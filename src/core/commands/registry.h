@@ -26,7 +26,8 @@ void add_capture_commands(CommandTable& table, AppContext& app, Pace& pace = Pac
 void add_paste_commands(CommandTable& table, AppContext& app, Pace& pace = Pace::real());
 void add_window_commands(CommandTable& table, AppContext& app);
 void add_login_start_commands(CommandTable& table, AppContext& app);
-void add_hotkey_status_commands(CommandTable& table, AppContext& app);
+// The hotkey's status, and its pause while a new one is recorded (`pace` times the pause).
+void add_hotkey_status_commands(CommandTable& table, AppContext& app, Pace& pace = Pace::real());
 void add_desktop_shortcut_commands(CommandTable& table, AppContext& app);
 void add_remote_paste_commands(CommandTable& table, AppContext& app);
 

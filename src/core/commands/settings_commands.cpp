@@ -2,6 +2,7 @@
 
 #include "commands/desktop_shortcut.h"
 #include "commands/registry.h"
+#include "hotkey.h"
 #include "providers.h"
 #include "settings_model.h"
 
@@ -67,6 +68,10 @@ json save_settings(AppContext& app, const json& settings) {
   if (settings.is_object()) {
     if (std::string problem = provider_settings_problem(settings); !problem.empty()) {
       return {{"success", false}, {"error", problem}};
+    }
+    if (auto hotkey = settings.find("hotkey"); hotkey != settings.end() && hotkey->is_string()) {
+      if (auto problem = refused_hotkey_setting(hotkey->get_ref<const std::string&>()))
+        return {{"success", false}, {"error", "Hotkey: " + *problem + "."}};
     }
     ProviderKeys keys = app.provider_keys(*store);
     for (std::string_view key : saved_setting_keys()) {

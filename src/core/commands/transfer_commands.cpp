@@ -2,6 +2,7 @@
 
 #include "commands/desktop_shortcut.h"
 #include "commands/registry.h"
+#include "hotkey.h"
 #include "settings_transfer.h"
 
 namespace wordloom {
@@ -18,6 +19,14 @@ json failed(std::string error) {
 }
 json succeeded(const std::filesystem::path& path) {
   return {{"success", true}, {"path", path.string()}};
+}
+
+// Why the document's hotkey cannot be taken (checked before anything is imported), or nothing.
+std::optional<std::string> imported_hotkey_problem(const json& document) {
+  if (!document.is_object()) return std::nullopt;
+  auto hotkey = document.find("hotkey");
+  if (hotkey == document.end() || !hotkey->is_string()) return std::nullopt;
+  return refused_hotkey_setting(hotkey->get_ref<const std::string&>());
 }
 
 json export_settings(AppContext& app) {
@@ -40,6 +49,8 @@ json import_settings(AppContext& app) {
   if (!is_text(text)) return failed(std::get<1>(text));
   auto document = parse_import_text(std::get<0>(text));
   if (document.index() != 0) return failed(std::get<1>(document));
+  if (auto problem = imported_hotkey_problem(std::get<0>(document)))
+    return failed("The file's hotkey: " + *problem + ".");
 
   std::string error;
   auto store = app.settings_store(&error);

@@ -13,18 +13,6 @@ void log(AppContext& app, std::string_view message) {
   app.log.write(std::string(kLog) + std::string(message));
 }
 
-// Clears `is_capturing` however the capture ends.
-class CapturingFlag {
- public:
-  explicit CapturingFlag(AppState& state) : state_(state) { state_.set_capturing(true); }
-  ~CapturingFlag() { state_.set_capturing(false); }
-  CapturingFlag(const CapturingFlag&) = delete;
-  CapturingFlag& operator=(const CapturingFlag&) = delete;
-
- private:
-  AppState& state_;
-};
-
 void place_floating_window(AppContext& app) {
   auto cursor = app.windows.cursor_position();
   if (!cursor) return;
@@ -49,6 +37,13 @@ void show_floating_window(AppContext& app, const std::string& text, Pace& pace) 
 
 void trigger_process_selected_text(AppContext& app, Pace& pace) {
   log(app, "HOTKEY FIRED");
+  // Held until the window shows: a second capture would take this one's marker for the user's
+  // clipboard, and the keys it sends are no new press.
+  CaptureClaim capturing(app.state);
+  if (!capturing) {
+    log(app, "a capture is running already: this one is dropped");
+    return;
+  }
   std::string store_error;
   if (!app.settings_store(&store_error)) {
     log(app, "store open FAILED: " + store_error);
@@ -62,15 +57,12 @@ void trigger_process_selected_text(AppContext& app, Pace& pace) {
   const KeyTarget target = source && source->is_terminal ? KeyTarget::Terminal : KeyTarget::Application;
 
   std::string text;
-  {
-    CapturingFlag capturing(app.state);
-    log(app, "starting capture");
-    if (source_window.keys_reach) {
-      text = capture_selected_text(app, target, pace);
-    } else {
-      log(app, "simulated keys cannot reach the focused window: reading the primary selection");
-      text = read_selected_text(app);
-    }
+  log(app, "starting capture");
+  if (source_window.keys_reach) {
+    text = capture_selected_text(app, target, pace);
+  } else {
+    log(app, "simulated keys cannot reach the focused window: reading the primary selection");
+    text = read_selected_text(app);
   }
   log(app, "capture done, text_len=" + std::to_string(text.size()));
 
@@ -79,6 +71,10 @@ void trigger_process_selected_text(AppContext& app, Pace& pace) {
 }
 
 void on_hotkey_pressed(AppContext& app) {
+  if (app.shortcut.paused()) {
+    app.log.write("hotkey: press ignored while the settings window records a new hotkey");
+    return;
+  }
   app.tasks.post([&app] {
     if (app.windows.exists(kFloatingLabel) && app.windows.is_visible(kFloatingLabel)) {
       app.windows.hide(kFloatingLabel);

@@ -13,20 +13,43 @@ void log(AppContext& app, std::string_view message) {
   app.log.write(std::string(kLog) + std::string(message));
 }
 
+bool is_marker(std::string_view text) {
+  return text.starts_with(kSentinelPrefix);
+}
+
 // The clipboard as it was before the capture: every format when it could be read, else its text.
+// A marker left by another capture is no content of the user's: it is never put back.
 struct PreviousClipboard {
   std::string text;
   ClipboardSnapshot formats;
 
+  // Puts the previous content back, else empties the clipboard: it never keeps the marker.
   void put_back(Clipboard& clipboard) const {
     if (!formats.empty() && clipboard.restore(formats)) return;
     // The formats could not be kept: fall back to the text; a clipboard that held nothing
     // readable is left empty rather than holding the sentinel.
-    if (!text.empty())
-      clipboard.write_text(text);
-    else
-      clipboard.restore({});
+    if (!text.empty() && clipboard.write_text(text)) return;
+    if (!clipboard.restore({})) clipboard.write_text("");
   }
+};
+
+// Puts the previous clipboard back however the capture ends, an exception included.
+class ClipboardRestore {
+ public:
+  ClipboardRestore(Clipboard& clipboard, const PreviousClipboard& previous)
+      : clipboard_(clipboard), previous_(previous) {}
+  ~ClipboardRestore() {
+    try {
+      previous_.put_back(clipboard_);
+    } catch (...) {  // nothing more can be done for the clipboard
+    }
+  }
+  ClipboardRestore(const ClipboardRestore&) = delete;
+  ClipboardRestore& operator=(const ClipboardRestore&) = delete;
+
+ private:
+  Clipboard& clipboard_;
+  const PreviousClipboard& previous_;
 };
 
 // The copy keystrokes, run where blocking is fine. Any failure (also an exception from the
@@ -60,9 +83,15 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
   PreviousClipboard previous;
   previous.text = clipboard.read_text().value_or("");
   log(app, "previous clipboard len=" + std::to_string(previous.text.size()));
-  previous.formats = clipboard.snapshot();
+  if (is_marker(previous.text)) {
+    log(app, "previous clipboard is a capture marker: it will be emptied, not restored");
+    previous.text.clear();
+  } else {
+    previous.formats = clipboard.snapshot();
+  }
 
   const std::string sentinel = make_sentinel();
+  ClipboardRestore restore(clipboard, previous);
   clipboard.write_text(sentinel);
   const bool written = clipboard.read_text().value_or("") == sentinel;
   log(app, std::string("sentinel written=") + (written ? "true" : "false"));
@@ -77,7 +106,6 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
 
   if (!send_copy_keystrokes(app, target, pace)) {
     log(app, "Ctrl+C FAILED, restoring clipboard");
-    previous.put_back(clipboard);
     return std::string(kInteractionFailed);
   }
 
@@ -87,8 +115,8 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
     return std::to_string(
         std::chrono::duration_cast<std::chrono::milliseconds>(pace.now() - keys_sent).count());
   };
-  // The first text that is neither empty nor the sentinel is the copy; a clipboard manager that
-  // takes over the sentinel does not count.
+  // The first text that is neither empty nor a marker is the copy; a clipboard manager that
+  // takes over the sentinel does not count, nor does the marker of another capture.
   std::optional<std::string> captured;
   std::uint64_t seen = changes_before_keys;
   while (!captured) {
@@ -101,7 +129,7 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
       pace.sleep(kCopyPollInterval);
     }
     std::string text = clipboard.read_text().value_or("");
-    if (!text.empty() && text != sentinel) captured = std::move(text);
+    if (!text.empty() && !is_marker(text)) captured = std::move(text);
   }
   if (captured) {
     log(app, "clipboard changed after " + waited() + " ms, len=" + std::to_string(captured->size()));
@@ -110,8 +138,6 @@ std::string capture_selected_text(AppContext& app, KeyTarget target, Pace& pace)
     log(app, "TIMEOUT after " + waited() + " ms. Final='" +
                  std::string(utf8_prefix(final_text, kTimeoutPreviewBytes)) + "'");
   }
-
-  previous.put_back(clipboard);
 
   std::string result(trim_white_space(captured.value_or("")));
   log(app, "DONE result_len=" + std::to_string(result.size()));

@@ -1,6 +1,7 @@
 #pragma once
 // The global shortcut service: one registered hotkey at a time, and what became of it.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -97,7 +98,25 @@ class Shortcut {
     on_status_ = std::move(handler);
   }
 
+  // While paused (the settings window records a new hotkey) a press is not the hotkey's: the
+  // core ignores every press, and an implementation that can lets go of its keys meanwhile, so
+  // that they reach the focused window. Pauses nest; each pause is ended by one resume (see
+  // ShortcutPause). Any thread but the one that delivers presses.
+  void pause() {
+    std::lock_guard lock(pause_mutex_);
+    if (pauses_++ == 0) paused_changed(true);
+  }
+  void resume() {
+    std::lock_guard lock(pause_mutex_);
+    if (pauses_ > 0 && --pauses_ == 0) paused_changed(false);
+  }
+  // Without a lock: the thread that delivers presses asks while a pause may wait for it.
+  bool paused() const { return pauses_.load() > 0; }
+
  protected:
+  // Told when the first pause starts and when the last one ends, one call at a time.
+  virtual void paused_changed(bool /*paused*/) {}
+
   // Implementations call this for each press, from any thread.
   void notify_pressed() {
     std::function<void()> handler;
@@ -126,6 +145,20 @@ class Shortcut {
   std::function<void()> on_press_;
   std::function<void(const ShortcutStatus&)> on_status_;
   ShortcutStatus status_;
+  std::mutex pause_mutex_;  // one change of the pause at a time
+  std::atomic<unsigned> pauses_{0};
+};
+
+// Pauses the shortcut from construction to destruction.
+class ShortcutPause {
+ public:
+  explicit ShortcutPause(Shortcut& shortcut) : shortcut_(shortcut) { shortcut_.pause(); }
+  ~ShortcutPause() { shortcut_.resume(); }
+  ShortcutPause(const ShortcutPause&) = delete;
+  ShortcutPause& operator=(const ShortcutPause&) = delete;
+
+ private:
+  Shortcut& shortcut_;
 };
 
 }  // namespace wordloom

@@ -152,7 +152,7 @@ describe("bridge commands", () => {
   it("covers every bridge function", () => {
     const { transport } = fakeTransport();
     const names = Object.keys(createElectronAPI(transport)).sort();
-    const tested = new Set(CASES.map(([name]) => name.split(" ")[0]));
+    const tested = new Set([...CASES.map(([name]) => name.split(" ")[0]), "pauseHotkey"]);
     expect(names.filter((n) => !tested.has(n) && !n.startsWith("on"))).toEqual([]);
   });
 
@@ -180,6 +180,26 @@ describe("bridge commands", () => {
       listen: vi.fn(),
     };
     createElectronAPI(transport).openUrl("https://a.b");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
+});
+
+describe("pauseHotkey", () => {
+  it("holds a cancellable call to pause_hotkey and drops its outcome", async () => {
+    const transport: Transport = {
+      invoke: vi.fn(),
+      invokeWithProgress: vi.fn(() => Promise.reject(new Error("cancelled"))),
+      listen: vi.fn(),
+    };
+    const recording = new AbortController();
+    createElectronAPI(transport).pauseHotkey(recording.signal);
+    expect(transport.invokeWithProgress).toHaveBeenCalledWith(
+      "pause_hotkey",
+      {},
+      expect.any(Function),
+      recording.signal,
+    );
+    // The test runner fails the run on an unhandled rejection.
     await new Promise((resolve) => setTimeout(resolve, 0));
   });
 });

@@ -85,6 +85,11 @@ export interface ElectronAPI {
   allowRemotePaste(): Promise<RemotePaste>;
   /** How the hotkey is set up now; changes come as "hotkey-status-changed". */
   getHotkeyStatus(): Promise<HotkeyStatusInfo>;
+  /**
+   * Pauses Wordloom's hotkey until `signal` aborts (or the page goes away), so that
+   * the recorder hears the keys; the core ends the pause after ten minutes at the latest.
+   */
+  pauseHotkey(signal: AbortSignal): void;
   /** The desktop's shortcut for Wordloom; with a hotkey, whether it is current for that one. */
   getDesktopShortcut(hotkey?: string): Promise<DesktopShortcut>;
   /** Registers (or updates) the desktop's shortcut for `hotkey` at once. */
@@ -217,6 +222,12 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     getRemotePaste: () => call("get_remote_paste"),
     allowRemotePaste: () => call("allow_remote_paste"),
     getHotkeyStatus: () => call("get_hotkey_status"),
+    pauseHotkey: (signal) => {
+      // The call is the pause: it answers only once cancelled, and nobody waits for that.
+      transport
+        .invokeWithProgress("pause_hotkey", {}, () => undefined, signal)
+        .catch(() => undefined);
+    },
     getDesktopShortcut: (hotkey) => call("get_desktop_shortcut", { hotkey: hotkey ?? null }),
     registerDesktopShortcut: (hotkey) => call("register_desktop_shortcut", { hotkey }),
     removeDesktopShortcut: () => call("remove_desktop_shortcut"),

@@ -65,6 +65,7 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
         triggerCommand: "wordloom trigger",
       }),
     ),
+    pauseHotkey: vi.fn(),
     getDesktopShortcut: vi.fn(() => Promise.resolve(NO_DESKTOP_SHORTCUT)),
     registerDesktopShortcut: vi.fn(() => Promise.resolve(NO_DESKTOP_SHORTCUT)),
     removeDesktopShortcut: vi.fn(() => Promise.resolve(NO_DESKTOP_SHORTCUT)),

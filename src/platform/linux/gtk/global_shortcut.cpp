@@ -129,49 +129,79 @@ void GlobalShortcut::report(ShortcutState state, std::string trigger, std::strin
 
 ShortcutResult GlobalShortcut::grab(const Hotkey& hotkey) {
   Display* display = x_display();
-  GdkDisplay* gdk_display = gdk_display_get_default();
   if (!display) return {false, "no X11 display"};
   const auto keysym = keysym_for_key(hotkey.key);
   if (!keysym || *keysym == NoSymbol) return {false, "no key \"" + hotkey.key + "\" on this system"};
   const KeyCode keycode = XKeysymToKeycode(display, *keysym);
   if (keycode == 0) return {false, "the keyboard has no key \"" + hotkey.key + "\""};
 
-  const Window root = DefaultRootWindow(display);
-  const unsigned modifiers = x_modifiers(hotkey.modifiers);
-  gdk_x11_display_error_trap_push(gdk_display);
-  for (unsigned locks : lock_variants(display))
-    XGrabKey(display, keycode, modifiers | locks, root, False, GrabModeAsync, GrabModeAsync);
-  const int error = gdk_x11_display_error_trap_pop(gdk_display);  // waits for the server's answer
+  keycode_ = keycode;
+  modifiers_ = x_modifiers(hotkey.modifiers);
+  const int error = grab_keys(display);
   if (error != 0) {
-    gdk_x11_display_error_trap_push(gdk_display);
-    for (unsigned locks : lock_variants(display)) XUngrabKey(display, keycode, modifiers | locks, root);
-    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    release_keys(display);
+    keycode_ = 0;
+    modifiers_ = 0;
     return {false, error == BadAccess ? hotkey_text(hotkey) + " is already taken by another program"
                                       : "cannot register " + hotkey_text(hotkey) + " (X error " +
                                             std::to_string(error) + ")"};
   }
+  // Taken to learn that it is free; while paused the keys stay with the focused window.
+  if (paused_) release_keys(display);
   if (!filter_installed_) {
     gdk_window_add_filter(nullptr, filter_events, this);
     filter_installed_ = true;
   }
-  keycode_ = keycode;
-  modifiers_ = modifiers;
   held_ = false;
   repeat_gap_ms_ = repeat_delay_ms(display) + kRepeatSlackMs;
   return {};
 }
 
-void GlobalShortcut::ungrab() {
-  Display* display = x_display();
-  if (!display || keycode_ == 0) return;
+int GlobalShortcut::grab_keys(Display* display) {
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(gdk_display);
+  for (unsigned locks : lock_variants(display))
+    XGrabKey(display, keycode_, modifiers_ | locks, DefaultRootWindow(display), False, GrabModeAsync,
+             GrabModeAsync);
+  return gdk_x11_display_error_trap_pop(gdk_display);  // waits for the server's answer
+}
+
+void GlobalShortcut::release_keys(Display* display) {
   GdkDisplay* gdk_display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(gdk_display);
   for (unsigned locks : lock_variants(display))
     XUngrabKey(display, keycode_, modifiers_ | locks, DefaultRootWindow(display));
   gdk_x11_display_error_trap_pop_ignored(gdk_display);
+}
+
+void GlobalShortcut::ungrab() {
+  Display* display = x_display();
+  if (!display || keycode_ == 0) return;
+  release_keys(display);
   keycode_ = 0;
   modifiers_ = 0;
   held_ = false;
+}
+
+void GlobalShortcut::paused_changed(bool paused) {
+  run_on_main([&] {
+    paused_ = paused;
+    Display* display = x_display();
+    if (!display || keycode_ == 0) return;
+    held_ = false;
+    if (paused) {
+      release_keys(display);
+    } else if (const int error = grab_keys(display); error != 0) {
+      // Another program took the combination meanwhile.
+      release_keys(display);
+      keycode_ = 0;
+      modifiers_ = 0;
+      report(ShortcutState::Failed, "",
+             "X11 key grab failed after the pause: the keys are " +
+                 std::string(error == BadAccess ? "taken by another program"
+                                                : "refused (X error " + std::to_string(error) + ")"));
+    }
+  });
 }
 
 bool GlobalShortcut::handle(const XEvent& event) {

@@ -11,6 +11,7 @@
 #include "services/shortcut.h"
 
 typedef union _XEvent XEvent;
+typedef struct _XDisplay Display;
 
 namespace wordloom::gtk {
 
@@ -30,14 +31,23 @@ class GlobalShortcut final : public Shortcut {
   // Event plumbing (main thread): true when the event was the hotkey's.
   bool handle(const XEvent& event);
 
+ protected:
+  // Paused, the keys are let go (they reach the focused window) and taken again on resume.
+  void paused_changed(bool paused) override;
+
  private:
   ShortcutResult grab(const Hotkey& hotkey);
   void ungrab();
+  // Takes or lets go of the X grabs of the active combination, which stays known; grab_keys
+  // answers the server's error (0: none).
+  int grab_keys(Display* display);
+  void release_keys(Display* display);
   void report(ShortcutState state, std::string trigger, std::string message);
 
   const bool through_xwayland_;
 
   bool filter_installed_ = false;
+  bool paused_ = false;  // main thread only
   // The active grab (main thread only).
   int keycode_ = 0;
   unsigned modifiers_ = 0;

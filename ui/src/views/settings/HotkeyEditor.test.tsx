@@ -1,10 +1,12 @@
-import { render, screen } from "@testing-library/preact";
+import { fireEvent, render, screen } from "@testing-library/preact";
 import userEvent from "@testing-library/user-event";
+import { act } from "preact/test-utils";
 import { useState } from "preact/hooks";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ElectronAPI } from "../../bridge";
 import { installFakeBridge } from "../../test/fakeBridge";
 import { advance } from "../../test/timers";
-import { CONFLICT_MESSAGE, MISSING_MODIFIER_MESSAGE } from "./hotkey";
+import { CONFLICT_MESSAGE, missingModifierMessage } from "./hotkey";
 import { HotkeyEditor } from "./HotkeyEditor";
 
 /** The editor over a hotkey held like the settings page holds it. */
@@ -23,10 +25,12 @@ function Host({ initial, onChange }: { initial: string; onChange: (hotkey: strin
 
 function renderEditor(initial: string) {
   const onChange = vi.fn();
-  render(<Host initial={initial} onChange={onChange} />);
+  const { unmount } = render(<Host initial={initial} onChange={onChange} />);
   const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime.bind(vi) });
-  return { onChange, user };
+  return { onChange, user, unmount };
 }
+
+const MISSING_MODIFIER_MESSAGE = missingModifierMessage("Super");
 
 const recorder = () => screen.getByRole("button", { name: "Hotkey recorder" });
 const presetList = () => screen.getByRole("combobox", { name: "Hotkey preset" });
@@ -35,9 +39,14 @@ const CUSTOM = "CommandOrControl+Alt+K";
 const RECORDING = "⌨️ Press your desired key combination...";
 
 describe("HotkeyEditor", () => {
+  let api: ElectronAPI;
+  /** The signal of each pause the editor asked the core for, in order. */
+  const pauses = () =>
+    vi.mocked(api.pauseHotkey).mock.calls.map(([signal]) => (signal.aborted ? "ended" : "held"));
+
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    installFakeBridge();
+    api = installFakeBridge();
   });
 
   afterEach(() => {
@@ -160,6 +169,95 @@ describe("HotkeyEditor", () => {
     expect(onChange).toHaveBeenCalledTimes(1);
     await user.click(recorder());
     expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+  });
+
+  it.each([
+    ["Control+C", "{Control>}c{/Control}", "Ctrl + C"],
+    ["Control+V", "{Control>}v{/Control}", "Ctrl + V"],
+    ["Control+Shift+C", "{Control>}{Shift>}C{/Shift}{/Control}", "Ctrl + Shift + C"],
+    ["Shift+Insert", "{Shift>}{Insert}{/Shift}", "Shift + Insert"],
+  ])("refuses the editing key %s, says why and keeps recording", async (_name, keys, shown) => {
+    const { onChange, user } = renderEditor(CUSTOM);
+    await user.click(recorder());
+    await user.keyboard(keys);
+    expect(onChange).not.toHaveBeenCalled();
+    expect(recorder()).toHaveTextContent(RECORDING);
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      `${shown} is an editing key (copy, cut, paste, select all, undo, redo) that every application needs, so it cannot be the hotkey`,
+    );
+    expect(recorder()).toHaveClass("wdlm-shake", "border-red-400");
+    await user.keyboard("{Control>}{Alt>}k{/Alt}{/Control}");
+    expect(onChange.mock.calls).toEqual([["CommandOrControl+Alt+K"]]);
+  });
+
+  it("names Super among the modifiers, and records it", async () => {
+    const { onChange, user } = renderEditor(CUSTOM);
+    await user.click(recorder());
+    await user.keyboard("k");
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "⚠️ Hotkey must include at least one modifier (Ctrl, Shift, Alt, or Super)",
+    );
+    await user.keyboard("{Meta>}k{/Meta}");
+    expect(onChange).toHaveBeenCalledWith("Super+K");
+  });
+
+  it("cancels the recording on Escape, keeping the hotkey", async () => {
+    const { onChange, user } = renderEditor(CUSTOM);
+    await user.click(recorder());
+    await user.keyboard("a");
+    await user.keyboard("{Escape}");
+    expect(recorder()).toHaveTextContent("Ctrl + Alt + K");
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(onChange).not.toHaveBeenCalled();
+    expect(pauses()).toEqual(["ended"]);
+    // Keys after that are no longer recorded.
+    await user.keyboard("{Control>}e{/Control}");
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it("pauses the hotkey while it records, and only then", async () => {
+    const { user } = renderEditor(CUSTOM);
+    expect(pauses()).toEqual([]);
+    await user.click(recorder());
+    expect(pauses()).toEqual(["held"]);
+    await user.keyboard("a"); // refused: still recording, the same pause
+    expect(pauses()).toEqual(["held"]);
+    await user.keyboard("{Control>}e{/Control}");
+    expect(pauses()).toEqual(["ended"]);
+  });
+
+  it.each([
+    [
+      "a switch to the presets",
+      async () => {
+        await Promise.resolve(fireEvent.click(screen.getByText("Use preset instead")));
+      },
+    ],
+    // Wrapped in act, as the page going away ends its effects.
+    [
+      "the editor going away",
+      async (unmount: () => void) => {
+        await act(unmount);
+      },
+    ],
+  ])("ends the pause with %s", async (_name, leave) => {
+    const { user, unmount } = renderEditor(CUSTOM);
+    await user.click(recorder());
+    await leave(unmount);
+    expect(pauses()).toEqual(["ended"]);
+  });
+
+  it("lets the hotkey work while the user is in another window, the recorder still listening", async () => {
+    const { onChange, user } = renderEditor(CUSTOM);
+    await user.click(recorder());
+    fireEvent.blur(window);
+    expect(pauses()).toEqual(["ended"]);
+    expect(recorder()).toHaveTextContent(RECORDING);
+    fireEvent.focus(window);
+    expect(pauses()).toEqual(["ended", "held"]);
+    await user.keyboard("{Control>}e{/Control}");
+    expect(onChange).toHaveBeenCalledWith("CommandOrControl+E");
+    expect(pauses()).toEqual(["ended", "ended"]);
   });
 
   it("keeps recording when the box loses the focus", async () => {

@@ -1,9 +1,10 @@
 import { useEffect, useRef, useState } from "preact/hooks";
+import { bridge } from "../../bridge";
 import {
   CONFLICT_MESSAGE,
   HOTKEY_PRESETS,
-  MISSING_MODIFIER_MESSAGE,
   displayHotkey,
+  missingModifierMessage,
   presetFor,
   readKeyPress,
 } from "./hotkey";
@@ -13,6 +14,25 @@ export interface HotkeyEditorProps {
   hotkey: string;
   /** Sets the working copy's hotkey (saved with "Save Settings"). */
   onChange: (hotkey: string) => void;
+}
+
+/**
+ * Whether the page's window is the one the user works in: it has not lost the focus since it
+ * last had it (a recording starts with a click in it).
+ */
+function useWindowActive(): boolean {
+  const [active, setActive] = useState(true);
+  useEffect(() => {
+    const focus = () => setActive(true);
+    const blur = () => setActive(false);
+    window.addEventListener("focus", focus);
+    window.addEventListener("blur", blur);
+    return () => {
+      window.removeEventListener("focus", focus);
+      window.removeEventListener("blur", blur);
+    };
+  }, []);
+  return active;
 }
 
 const MESSAGE_MS = 3000;
@@ -25,7 +45,8 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
   const [recording, setRecording] = useState(false);
   // Each message and each shake is a new object, so that setting the same
   // message again starts its time again.
-  const [notice, setNotice] = useState<{ text: string } | null>(null);
+  // A refused key press is a warning, shown in red on the box too.
+  const [notice, setNotice] = useState<{ text: string; warning: boolean } | null>(null);
   const [shake, setShake] = useState<object | null>(null);
   const recorderRef = useRef<HTMLDivElement>(null);
   const message = notice?.text ?? "";
@@ -42,7 +63,24 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
     return () => clearTimeout(timer);
   }, [shake]);
 
-  const setMessage = (text: string) => setNotice(text ? { text } : null);
+  // Wordloom's own hotkey is paused while the recorder listens in the window the user is in,
+  // so that its keys (and the capture they would start) reach the recorder instead. The pause
+  // ends with the recording, when the user turns to another window, when the editor goes away,
+  // and with the page.
+  const windowActive = useWindowActive();
+  useEffect(() => {
+    if (!recording || !windowActive) return;
+    const listening = new AbortController();
+    bridge().pauseHotkey(listening.signal);
+    return () => listening.abort();
+  }, [recording, windowActive]);
+
+  const setMessage = (text: string, warning = false) => setNotice(text ? { text, warning } : null);
+
+  const refuse = (text: string) => {
+    setMessage(text, true);
+    setShake({});
+  };
 
   const startRecording = () => {
     setRecording(true);
@@ -55,9 +93,17 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
     event.preventDefault();
     const press = readKeyPress(event);
     if (press.kind === "modifier-only") return;
+    if (press.kind === "cancel") {
+      setRecording(false);
+      setMessage("");
+      return;
+    }
     if (press.kind === "missing-modifier") {
-      setMessage(MISSING_MODIFIER_MESSAGE);
-      setShake({});
+      refuse(missingModifierMessage());
+      return;
+    }
+    if (press.kind === "editing-key") {
+      refuse(press.message);
       return;
     }
     setMessage(press.conflicts ? CONFLICT_MESSAGE : "");
@@ -105,7 +151,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
     );
   }
 
-  const warning = message.includes("must include");
+  const warning = notice?.warning ?? false;
   const boxColours = warning
     ? "border-red-400 bg-red-50 text-red-700"
     : recording

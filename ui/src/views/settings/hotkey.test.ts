@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { type KeyPress, displayHotkey, presetFor, readKeyPress, superKeyName } from "./hotkey";
+import {
+  type KeyPress,
+  displayHotkey,
+  editingKeyMessage,
+  missingModifierMessage,
+  presetFor,
+  readKeyPress,
+  superKeyName,
+} from "./hotkey";
 
 const press = (key: string, held: Partial<KeyPress> = {}): KeyPress => ({
   key,
@@ -76,7 +84,13 @@ describe("readKeyPress", () => {
       "CommandOrControl+Shift+Space",
       false,
     ],
-    ["Command+K (meta)", press("k", { metaKey: true }), "CommandOrControl+K", false],
+    ["Super+K (meta, the logo key)", press("k", { metaKey: true }), "Super+K", false],
+    [
+      "Control+Super+K",
+      press("k", { ctrlKey: true, metaKey: true }),
+      "CommandOrControl+Super+K",
+      false,
+    ],
     ["Shift+A", press("A", { shiftKey: true }), "Shift+A", false],
     [
       "Alt+Shift+1 reports the shifted character",
@@ -120,4 +134,72 @@ describe("readKeyPress", () => {
       expect(readKeyPress(keyPress)).toEqual({ kind: "missing-modifier" });
     },
   );
+
+  it("cancels on Escape alone, and records Escape with a modifier", () => {
+    expect(readKeyPress(press("Escape"))).toEqual({ kind: "cancel" });
+    expect(readKeyPress(press("Escape", { ctrlKey: true }))).toEqual({
+      kind: "hotkey",
+      hotkey: "CommandOrControl+Escape",
+      conflicts: false,
+    });
+  });
+
+  it.each([
+    ["Control+C", press("c", { ctrlKey: true }), "Ctrl + C"],
+    ["Control+Shift+V", press("V", { ctrlKey: true, shiftKey: true }), "Ctrl + Shift + V"],
+    ["Super+Z", press("z", { metaKey: true }), "Super + Z"],
+    ["Shift+Insert", press("Insert", { shiftKey: true }), "Shift + Insert"],
+  ])("refuses the editing key %s", (_name, keyPress, shown) => {
+    expect(readKeyPress(keyPress, "Super")).toEqual({
+      kind: "editing-key",
+      message: `⚠️ ${shown} is an editing key (copy, cut, paste, select all, undo, redo) that every application needs, so it cannot be the hotkey`,
+    });
+  });
+});
+
+describe("editingKeyMessage", () => {
+  // The same keys as the core's rule.
+  it.each([
+    "CommandOrControl+C",
+    "Ctrl+X",
+    "control+v",
+    "CmdOrCtrl+A",
+    "Ctrl+Z",
+    "Ctrl+Y",
+    "Shift+Insert",
+    "Ctrl+Insert",
+    "Ctrl+Shift+Insert",
+    "Ctrl+Shift+C",
+    "Shift+Ctrl+V",
+    "Ctrl+Shift+Z",
+    "Cmd+C",
+    "Super+Shift+V",
+  ])("refuses %s", (hotkey) => {
+    expect(editingKeyMessage(hotkey)).toMatch(/ is an editing key \(copy, cut, paste, /);
+  });
+
+  it.each([
+    "Ctrl+Alt+C",
+    "Ctrl+Alt+V",
+    "Alt+C",
+    "Shift+C",
+    "Ctrl+Super+C",
+    "Ctrl+B",
+    "Ctrl+Shift+Space",
+    "Alt+Insert",
+    "Insert",
+    "Ctrl+Delete",
+    "C",
+    "Hyper+C",
+    "",
+  ])("leaves %s alone", (hotkey) => {
+    expect(editingKeyMessage(hotkey)).toBeNull();
+  });
+
+  it("names the logo key as the desktop does", () => {
+    expect(editingKeyMessage("Super+C", "Win")).toMatch(/^⚠️ Win \+ C is an editing key/);
+    expect(missingModifierMessage("Win")).toBe(
+      "⚠️ Hotkey must include at least one modifier (Ctrl, Shift, Alt, or Win)",
+    );
+  });
 });

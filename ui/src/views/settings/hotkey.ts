@@ -92,14 +92,40 @@ export function presetFor(hotkey: string): HotkeyPreset | undefined {
   return keys === null ? undefined : HOTKEY_PRESETS.find((p) => pressedKeys(p.value) === keys);
 }
 
-export const MISSING_MODIFIER_MESSAGE =
-  "⚠️ Hotkey must include at least one modifier (Ctrl, Shift, or Alt)";
+/** The recorder's answer to a key without a modifier, naming the logo key as the desktop does. */
+export function missingModifierMessage(superName: string = superKeyName()): string {
+  return `⚠️ Hotkey must include at least one modifier (Ctrl, Shift, Alt, or ${superName})`;
+}
 export const CONFLICT_MESSAGE = "⚠️ This hotkey may conflict with system shortcuts";
+
+const EDITING_LETTERS = new Set(["C", "X", "V", "A", "Z", "Y"]);
+
+/**
+ * Why a hotkey cannot be Wordloom's, or null: it is an editing key every application
+ * needs, which Wordloom also types itself to copy and paste. Ctrl or Super (Cmd), with or
+ * without Shift, plus C, X, V, A, Z or Y; Shift+Insert, Ctrl+Insert and Ctrl+Shift+Insert.
+ * The core refuses the same keys when the settings are saved or imported.
+ */
+export function editingKeyMessage(
+  hotkey: string,
+  superName: string = superKeyName(),
+): string | null {
+  const parsed = parseHotkey(hotkey);
+  if (!parsed) return null;
+  const held = new Set(parsed.modifiers);
+  const others = [...held].filter((modifier) => modifier !== "Shift");
+  const key = parsed.key.toUpperCase();
+  const editing = EDITING_LETTERS.has(key)
+    ? others.length === 1 && (others[0] === "Ctrl" || others[0] === "Super")
+    : key === "INSERT" && held.size > 0 && others.every((modifier) => modifier === "Ctrl");
+  if (!editing) return null;
+  return `⚠️ ${displayHotkey(hotkey, superName)} is an editing key (copy, cut, paste, select all, undo, redo) that every application needs, so it cannot be the hotkey`;
+}
 
 /** Combinations that the desktop or most applications already use. */
 const CONFLICTING = ["CommandOrControl+Q", "CommandOrControl+W", "CommandOrControl+Tab"];
 
-const MODIFIER_KEYS = new Set(["Control", "Meta", "Shift", "Alt"]);
+const MODIFIER_KEYS = new Set(["Control", "Meta", "Shift", "Alt", "OS", "Super"]);
 
 /** The parts of a key event the recorder reads. */
 export type KeyPress = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">;
@@ -107,23 +133,33 @@ export type KeyPress = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shif
 export type RecordedPress =
   /** A modifier pressed on its own: keep recording. */
   | { kind: "modifier-only" }
+  /** Escape alone: stop recording, the hotkey unchanged. */
+  | { kind: "cancel" }
   /** A key without any modifier: warn and keep recording. */
   | { kind: "missing-modifier" }
+  /** An editing key (`editingKeyMessage`): refuse it, say why, and keep recording. */
+  | { kind: "editing-key"; message: string }
   | { kind: "hotkey"; hotkey: string; conflicts: boolean };
 
 /** Reads one key press made while the recorder is listening. */
-export function readKeyPress(press: KeyPress): RecordedPress {
+export function readKeyPress(press: KeyPress, superName: string = superKeyName()): RecordedPress {
   const modifiers: string[] = [];
-  if (press.ctrlKey || press.metaKey) modifiers.push("CommandOrControl");
+  if (press.ctrlKey) modifiers.push("CommandOrControl");
   if (press.shiftKey) modifiers.push("Shift");
   if (press.altKey) modifiers.push("Alt");
+  // The logo key (Super, Win) is a modifier of its own here: Wordloom runs on no Mac.
+  if (press.metaKey) modifiers.push("Super");
 
   if (MODIFIER_KEYS.has(press.key)) return { kind: "modifier-only" };
-  if (modifiers.length === 0) return { kind: "missing-modifier" };
+  if (modifiers.length === 0) {
+    return press.key === "Escape" ? { kind: "cancel" } : { kind: "missing-modifier" };
+  }
 
   // With Shift held the keyboard reports the shifted character; it is kept as is.
   const key =
     press.key === " " ? "Space" : press.key.length === 1 ? press.key.toUpperCase() : press.key;
   const hotkey = [...modifiers, key].join("+");
+  const editing = editingKeyMessage(hotkey, superName);
+  if (editing) return { kind: "editing-key", message: editing };
   return { kind: "hotkey", hotkey, conflicts: CONFLICTING.some((c) => hotkey.includes(c)) };
 }
