@@ -187,6 +187,8 @@ struct NoticeCase {
   std::string title;
   std::string text;
   std::string opened;
+  OpenFailure open_failure = std::nullopt;  // what the opener answers
+  std::string then = "";                    // the error message shown after the dialog, if any
 };
 
 class TrayUpdateFlow : public ::testing::TestWithParam<NoticeCase> {};
@@ -195,9 +197,15 @@ TEST_P(TrayUpdateFlow, DialogThenDownloadPage) {
   const NoticeCase& c = GetParam();
   testing::ServiceApp t;
   t.dialogs.answer_yes = c.answer_yes;
+  t.base.opener.failure = c.open_failure;
   show_update_outcome(t.app, c.result);
   auto calls = t.dialogs.calls();
-  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls.size(), c.then.empty() ? 1u : 2u);
+  if (!c.then.empty()) {
+    EXPECT_EQ(calls[1].what, "message");
+    EXPECT_EQ(calls[1].kind, MessageKind::Error);
+    EXPECT_EQ(calls[1].text, c.then);
+  }
   EXPECT_EQ(calls[0].what, c.dialog);
   EXPECT_EQ(calls[0].kind, c.kind);
   EXPECT_EQ(calls[0].title, c.title);
@@ -229,7 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "Update Available", kAvailable + "Download it from the Wordloom website.", ""},
         NoticeCase{"download_address_that_is_not_a_web_page", result(true, "2", "", "file:///usr/bin/evil"),
                    true, "ask", MessageKind::Info, "Update Available", kAvailable + "Open the download page?",
-                   ""},
+                   "", std::nullopt, "This address is not opened: the scheme `file` is not opened"},
+        NoticeCase{"no_browser_starts", result(true, "2", "", "https://dl.example/"), true, "ask",
+                   MessageKind::Info, "Update Available", kAvailable + "Open the download page?",
+                   "https://dl.example/", "no handler", "No browser could be opened: no handler"},
         NoticeCase{"up_to_date", result(false, "1.3.5", "ignored", "https://dl.example/"), true, "message",
                    MessageKind::Info, "No Updates Available", "You're on the latest version (v1.3.5).", ""},
         NoticeCase{"failure", failed("Could not reach update server: refused"), true, "message",

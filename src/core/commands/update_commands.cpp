@@ -21,8 +21,10 @@ void show_update_outcome(AppContext& app, const UpdateCheckResult& result) {
     app.dialogs.message(notice.kind, notice.title, notice.text);
     return;
   }
-  if (app.dialogs.ask(notice.kind, notice.title, notice.text))
-    open_checked_url(app, "tray_update_check", notice.download_url);
+  if (!app.dialogs.ask(notice.kind, notice.title, notice.text)) return;
+  // The tray has no window to say it in: a failed open gets its own message.
+  if (auto failure = open_checked_url(app, "tray_update_check", notice.download_url))
+    app.dialogs.message(MessageKind::Error, notice.title, *failure);
 }
 
 void tray_update_check(AppContext& app) {
