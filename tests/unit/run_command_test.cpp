@@ -272,7 +272,10 @@ TEST_F(RunCommand, ProviderErrorsGoToStandardErrorWithTheirHint) {
       {401, R"({"error":{"message":"Incorrect API key provided"}})",
        "Incorrect API key provided\nThe endpoint at " + server.base_url() +
            "/401/v1 refused the API key (HTTP 401). Check the key in Settings \u2192 Providers.\n"},
-      {500, R"({"error":{"message":"The server had an error"}})", "The server had an error\n"},
+      {500, R"({"error":{"message":"The server had an error"}})",
+       "The server had an error\nThe endpoint at " + server.base_url() +
+           "/500/v1 had an internal error (HTTP 500). Try again; if it keeps failing, the provider may be "
+           "down.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
