@@ -7,6 +7,7 @@
 #include "commands/update_check.h"
 #include "local_servers.h"
 #include "service_app.h"
+#include "stalled_resolver.h"
 #include "unicode_text.h"
 #include "updates.h"
 
@@ -200,6 +201,20 @@ TEST(UpdateCheck, UnreachableOrSilentServer) {
       check_for_updates(*client, silent.base_url() + kPath, "1.3.5", "linux_x64", 1s).to_json();
   EXPECT_TRUE(silent_answer["error"].get<std::string>().starts_with("Could not reach update server: "))
       << silent_answer;
+}
+
+// The limit holds for the whole check, name resolution included: a name whose resolution stalls
+// ends it as a silent server does.
+TEST(UpdateCheck, TheTimeLimitCoversNameResolution) {
+  if (!testing::kCanStallResolution) GTEST_SKIP() << "the stalling resolver stands in for Linux's only";
+  testing::StalledResolution stall;
+  auto client = make_http_client();
+  const auto started = std::chrono::steady_clock::now();
+  const json answer = check_for_updates(*client, std::string("http://") + testing::kStalledHost + kPath,
+                                        "1.3.5", "linux_x64", 300ms)
+                          .to_json();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, testing::kStalledResolutionLimit / 3);
+  EXPECT_TRUE(answer["error"].get<std::string>().starts_with("Could not reach update server: ")) << answer;
 }
 
 TEST(CheckForUpdatesCommand, UsesTheConfiguredEndpoint) {

@@ -27,8 +27,12 @@ void show_update_outcome(AppContext& app, const UpdateCheckResult& result) {
     app.dialogs.message(MessageKind::Error, notice.title, *failure);
 }
 
-void tray_update_check(AppContext& app) {
-  app.tasks.post([&app] { show_update_outcome(app, run_update_check(app)); });
+void tray_update_check(AppContext& app, std::function<void()> checked) {
+  app.tasks.post([&app, checked = std::move(checked)] {
+    const UpdateCheckResult result = run_update_check(app);
+    if (checked) checked();
+    show_update_outcome(app, result);
+  });
 }
 
 void add_update_commands(CommandTable& table, AppContext& app) {

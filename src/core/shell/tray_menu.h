@@ -2,6 +2,7 @@
 // The tray icon's tooltip and menu, for every platform: items in order, their captions and what
 // each does. A platform's tray builds its menu from this and reports which item was chosen.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -18,6 +19,10 @@ struct TrayItem {
 };
 
 inline constexpr const char* kTrayTooltip = "Wordloom - AI Text Enhancement";
+
+// While a check runs, its item says so and cannot be chosen again.
+inline constexpr std::string_view kCheckUpdatesItemId = "check_updates";
+inline constexpr std::string_view kCheckingForUpdatesCaption = "Checking for updates…";
 
 // The menu, top to bottom.
 std::span<const TrayItem> tray_menu();
