@@ -127,20 +127,25 @@ describe("SearchPanel", () => {
       true,
     ],
     ["the query cannot be encoded", "bad \uD800", "Failed to open search: URI malformed", false],
-  ])("says so in the window, records nothing and stays when %s", async (_name, query, message, tried) => {
-    const { user, api } = renderPanel(query, {
-      openUrl: vi.fn(() =>
-        Promise.reject(
-          new Error("No browser could be opened: Failed to find default application for content type"),
+  ])(
+    "says so in the window, records nothing and stays when %s",
+    async (_name, query, message, tried) => {
+      const { user, api } = renderPanel(query, {
+        openUrl: vi.fn(() =>
+          Promise.reject(
+            new Error(
+              "No browser could be opened: Failed to find default application for content type",
+            ),
+          ),
         ),
-      ),
-    });
-    await user.click(screen.getByRole("button", { name: "Bing" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent(message);
-    expect(api.openUrl).toHaveBeenCalledTimes(tried ? 1 : 0);
-    expect(api.addHistoryItem).not.toHaveBeenCalled();
-    expect(api.hideFloating).not.toHaveBeenCalled();
-  });
+      });
+      await user.click(screen.getByRole("button", { name: "Bing" }));
+      expect(await screen.findByRole("alert")).toHaveTextContent(message);
+      expect(api.openUrl).toHaveBeenCalledTimes(tried ? 1 : 0);
+      expect(api.addHistoryItem).not.toHaveBeenCalled();
+      expect(api.hideFloating).not.toHaveBeenCalled();
+    },
+  );
 
   it("hides once the browser opened, even when the history cannot be written", async () => {
     const { user, api } = renderPanel("x", {
