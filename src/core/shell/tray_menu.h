@@ -2,7 +2,6 @@
 // The tray icon's tooltip and menu, for every platform: items in order, their captions and what
 // each does. A platform's tray builds its menu from this and reports which item was chosen.
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
