@@ -31,7 +31,7 @@ void add_search_commands(CommandTable& table, AppContext& app) {
              }});
   table.add({"open_url", {args::string("url")}, [&app](const CommandArgs& a) -> json {
                if (auto failure = open_checked_url(app, "open_url", a.string("url")))
-                 throw std::runtime_error(*failure);
+                 throw CommandRefusal(*failure);
                return nullptr;
              }});
 }
