@@ -12,8 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "action_catalogue.h"
 #include "ai_request.h"
@@ -124,6 +126,45 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
+// Levenshtein distance of two names, letter case ignored (the names are ASCII ids).
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const std::size_t replaced = diagonal + (same ? 0 : 1);
+      diagonal = row[j];
+      row[j] = std::min({replaced, row[j] + 1, row[j - 1] + 1});
+    }
+  }
+  return row[b.size()];
+}
+
+// The name `--list` shows that `name` most likely meant: one or two typing slips, and fewer than
+// a third of its letters, so that a short word is not matched to anything at all.
+std::optional<std::string> closest_action(const std::string& name, const json& record) {
+  std::vector<std::string> names;
+  for (const BuiltInAction& action : built_in_actions())
+    if (action.is_ai()) names.push_back(action.id);
+  for (const CustomPrompt& custom : custom_prompts(record))
+    if (custom.enabled) names.push_back(custom.id);
+  const std::size_t allowed = std::min<std::size_t>(2, name.size() / 3);
+  std::optional<std::string> best;
+  std::size_t best_distance = allowed + 1;
+  for (const std::string& candidate : names) {
+    const std::size_t distance = edit_distance(name, candidate);
+    if (distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
 // The prompt of the action named on the command line: a built-in AI action by id, else an enabled
 // custom prompt by id, else one by label.
 std::variant<std::string, UsageError> action_prompt(const std::string& name, const json& record) {
@@ -137,7 +178,9 @@ std::variant<std::string, UsageError> action_prompt(const std::string& name, con
     if (custom.enabled && custom.id == name) return custom.prompt;
   for (const CustomPrompt& custom : prompts)
     if (custom.enabled && equal_ignoring_case(custom.label, name)) return custom.prompt;
-  return UsageError{"no action \"" + name + "\" (wordloom run --list shows them)"};
+  std::string message = "no action \"" + name + "\" (wordloom run --list shows them)";
+  if (auto meant = closest_action(name, record)) message += "\nDid you mean \"" + *meant + "\"?";
+  return UsageError{message};
 }
 
 // The name of a run in the history, as the floating window gives it: the first built-in action

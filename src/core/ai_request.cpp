@@ -1,6 +1,9 @@
 #include "ai_request.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <string_view>
 
 #include "chat_stream.h"
 #include "json_error.h"
@@ -48,25 +51,42 @@ std::string describe_parse_error(const std::exception& e) {
   return json_error_text(e, kMaxDescriptionBytes);
 }
 
-// A refused request the user can act on: which kind, and what to say about it.
+// What to say for a refusal by its status: the kind, then the sentence after the endpoint's name
+// and " (HTTP n)".
+struct StatusHint {
+  long status;
+  const char* kind;
+  const char* before_code;
+  const char* after_code;
+};
+
+constexpr StatusHint kStatusHints[] = {
+    {401, "key", " refused the API key", ". Check the key in Settings → Providers."},
+    {403, "key", " refused the API key", ". Check the key in Settings → Providers."},
+    {429, "rate-limit", " is limiting requests", ". Wait a moment, then try again."},
+    {500, "server", " had an internal error", ". Try again; if it keeps failing, the provider may be down."},
+    {502, "server", " could not be reached through its gateway", ". Try again in a moment."},
+    {503, "overloaded", " is overloaded right now", ". Try again in a moment."},
+    {504, "server", " took too long to answer through its gateway", ". Try again in a moment."},
+    {529, "overloaded", " is overloaded right now", ". Try again in a moment."},
+};
+
+// A refused request the user can act on: which kind, and what to say about it. A refused key
+// comes first; then an unknown model, which providers also name in the body of other statuses.
 void classify_failure(AiResponse& response, long status, const json& body, const ProviderTarget& target) {
-  const std::string who = target.display_name();
   const std::string code = " (HTTP " + std::to_string(status) + ")";
+  const auto* hint = std::find_if(std::begin(kStatusHints), std::end(kStatusHints),
+                                  [status](const StatusHint& h) { return h.status == status; });
+  const bool known = hint != std::end(kStatusHints);
   const bool model_unknown = status == 404 || json_text_at(body, {"error", "code"}) == "model_not_found" ||
                              json_text_at(body, {"error", "type"}) == "not_found_error";
-  if (status == 401 || status == 403) {
-    response.error_kind = "key";
-    response.error_hint = who + " refused the API key" + code + ". Check the key in Settings → Providers.";
-  } else if (model_unknown) {
+  if (model_unknown && !(known && std::string_view(hint->kind) == "key")) {
     response.error_kind = "model";
     response.error_hint = "The model \"" + target.model + "\" is not available at " + target.base_url + code +
                           ". Pick another model in Settings → Providers.";
-  } else if (status == 429) {
-    response.error_kind = "rate-limit";
-    response.error_hint = who + " is limiting requests" + code + ". Wait a moment, then try again.";
-  } else if (status == 503 || status == 529) {
-    response.error_kind = "overloaded";
-    response.error_hint = who + " is overloaded right now" + code + ". Try again in a moment.";
+  } else if (known) {
+    response.error_kind = hint->kind;
+    response.error_hint = target.display_name() + hint->before_code + code + hint->after_code;
   }
 }
 

@@ -47,7 +47,7 @@ struct AiResponse {
   std::string result;
   std::optional<std::string> error;
   // With an error, what the user can do about it: "no-key", "key", "model", "rate-limit",
-  // "overloaded" or "connection", and a sentence saying so. `error` keeps the provider's text.
+  // "overloaded", "server" or "connection", and a sentence saying so. `error` keeps the provider's text.
   std::optional<std::string> error_kind;
   std::optional<std::string> error_hint;
 

@@ -150,6 +150,8 @@ CommandOutcome CommandTable::run(const std::string& name, const json& arguments,
 
   try {
     return {true, row.body(CommandArgs(object, call)), {}};
+  } catch (const CommandRefusal& refusal) {
+    return {false, nullptr, refusal.what()};
   } catch (const std::exception& e) {
     return {false, nullptr, "command " + name + " failed: " + e.what()};
   } catch (...) {

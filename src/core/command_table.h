@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ class CommandArgs {
  private:
   const json& object_;
   CallControl& call_;
+};
+
+// Thrown by a body whose rejection text is for the user as it is, without "command … failed: ".
+struct CommandRefusal : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 using CommandBody = std::function<json(const CommandArgs&)>;

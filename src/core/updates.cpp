@@ -20,31 +20,51 @@ constexpr const char* kNoVersionError = "Invalid response from update server: th
 // list names nothing for this platform.
 constexpr std::string_view kFallbackDownloadKey = "win_x64";
 
-// "+" optionally, then decimal digits only, within 32 bits.
-std::optional<std::uint32_t> version_piece(std::string_view piece) {
-  if (piece.starts_with('+')) piece.remove_prefix(1);
-  if (piece.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : piece) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
+// Letters, digits and "-", at least one: an identifier of a pre-release or of build metadata.
+bool is_identifier(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum && c != '-') return false;
   }
-  return static_cast<std::uint32_t>(value);
+  return true;
 }
 
-// Digits and dots only: 1 to kMaxVersionPieces numbers of 1 to kMaxVersionDigits digits.
-bool is_plain_version(std::string_view version) {
-  std::size_t pieces = 0;
+bool is_number(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::vector<std::string_view> split_dots(std::string_view text) {
+  std::vector<std::string_view> pieces;
   while (true) {
-    const auto dot = version.find('.');
-    const std::string_view piece = version.substr(0, dot);
-    if (piece.empty() || piece.size() > kMaxVersionDigits ||
-        piece.find_first_not_of("0123456789") != std::string_view::npos || ++pieces > kMaxVersionPieces)
-      return false;
-    if (dot == std::string_view::npos) return true;
-    version.remove_prefix(dot + 1);
+    const auto dot = text.find('.');
+    pieces.push_back(text.substr(0, dot));
+    if (dot == std::string_view::npos) return pieces;
+    text.remove_prefix(dot + 1);
   }
+}
+
+// Two numeric identifiers by value, without a limit on their length.
+int compare_numbers(std::string_view a, std::string_view b) {
+  a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+  b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+// Pre-releases in semantic versioning's order: none (a release) is the highest; otherwise
+// identifier by identifier, numbers below words, and a shorter list that is a prefix first.
+int compare_prerelease(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : (a.empty() ? 1 : -1);
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const bool a_number = is_number(a[i]), b_number = is_number(b[i]);
+    int order = 0;
+    if (a_number && b_number) order = compare_numbers(a[i], b[i]);
+    else if (a_number != b_number) order = a_number ? -1 : 1;
+    else order = a[i].compare(b[i]) < 0 ? -1 : (a[i] == b[i] ? 0 : 1);
+    if (order != 0) return order;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // The changelog as shown: at most kMaxChangelogBytes, cut before a partial character.
@@ -64,17 +84,6 @@ bool is_trusted_download(const std::string& address, std::string_view endpoint_h
   for (const std::string& allowed : download_hosts)
     if (host == url_host("https://" + allowed)) return true;
   return false;
-}
-
-std::vector<std::uint32_t> version_numbers(std::string_view version) {
-  std::vector<std::uint32_t> numbers;
-  while (true) {
-    const auto dot = version.find('.');
-    if (auto n = version_piece(version.substr(0, dot))) numbers.push_back(*n);
-    if (dot == std::string_view::npos) break;
-    version.remove_prefix(dot + 1);
-  }
-  return numbers;
 }
 
 std::string parse_error_text(const std::exception& e) {
@@ -104,19 +113,44 @@ json UpdateCheckResult::to_json() const {
 }
 
 std::string_view strip_version_prefix(std::string_view version) {
-  while (version.starts_with('v')) version.remove_prefix(1);
+  if (version.starts_with('v') || version.starts_with('V')) version.remove_prefix(1);
   return version;
 }
 
+std::optional<ReleaseVersion> parse_release_version(std::string_view version) {
+  if (version.size() > kMaxVersionLength) return std::nullopt;
+  if (const auto plus = version.find('+'); plus != std::string_view::npos) {
+    for (std::string_view piece : split_dots(version.substr(plus + 1)))
+      if (!is_identifier(piece)) return std::nullopt;
+    version = version.substr(0, plus);
+  }
+  ReleaseVersion parsed;
+  if (const auto dash = version.find('-'); dash != std::string_view::npos) {
+    for (std::string_view piece : split_dots(version.substr(dash + 1))) {
+      if (!is_identifier(piece)) return std::nullopt;
+      parsed.prerelease.emplace_back(piece);
+    }
+    version = version.substr(0, dash);
+  }
+  const auto numbers = split_dots(version);
+  if (numbers.size() > kMaxVersionPieces) return std::nullopt;
+  for (std::string_view piece : numbers) {
+    if (!is_number(piece) || piece.size() > kMaxVersionDigits) return std::nullopt;
+    parsed.numbers.push_back(static_cast<std::uint32_t>(std::stoul(std::string(piece))));
+  }
+  return parsed;
+}
+
 bool is_newer_version(std::string_view latest, std::string_view current) {
-  const auto a = version_numbers(strip_version_prefix(latest));
-  const auto b = version_numbers(current);
-  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::uint32_t x = i < a.size() ? a[i] : 0;
-    const std::uint32_t y = i < b.size() ? b[i] : 0;
+  const auto a = parse_release_version(strip_version_prefix(latest));
+  const auto b = parse_release_version(strip_version_prefix(current));
+  if (!a || !b) return false;
+  for (std::size_t i = 0; i < std::max(a->numbers.size(), b->numbers.size()); ++i) {
+    const std::uint32_t x = i < a->numbers.size() ? a->numbers[i] : 0;
+    const std::uint32_t y = i < b->numbers.size() ? b->numbers[i] : 0;
     if (x != y) return x > y;
   }
-  return false;
+  return compare_prerelease(a->prerelease, b->prerelease) > 0;
 }
 
 std::string url_host(std::string_view url) {
@@ -164,7 +198,7 @@ UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, 
 
   // Without a version there is nothing to compare: saying "latest" then would hide the failure.
   const std::string latest(strip_version_prefix(json_text_member(body, "version")));
-  if (!is_plain_version(latest)) return failure(kNoVersionError);
+  if (!parse_release_version(latest)) return failure(kNoVersionError);
 
   UpdateCheckResult result;
   result.current_version = own_version;

@@ -1,5 +1,5 @@
-// The update server's answer, any bytes: the check either fails with a reason or reports a plain
-// version, a bounded well-formed changelog and a download address only on a trusted https host.
+// The update server's answer, any bytes: the check either fails with a reason or reports a
+// release version, a bounded well-formed changelog and a download address only on a trusted https host.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +26,18 @@ class FixedAnswer final : public HttpClient {
   std::string body_;
 };
 
-bool is_plain_version(std::string_view version) {
-  if (version.empty() || version.front() == '.' || version.back() == '.') return false;
-  if (version.find("..") != std::string_view::npos) return false;
-  return version.find_first_not_of("0123456789.") == std::string_view::npos;
+// Numbers and dots, then optionally "-" or "+" and letters, digits, "-", "." and "+" only:
+// nothing that could carry markup or a line break into the dialog.
+bool is_tag_version(std::string_view version) {
+  const auto numbers_end = version.find_first_of("-+");
+  const std::string_view numbers = version.substr(0, numbers_end);
+  if (numbers.empty() || numbers.front() == '.' || numbers.back() == '.') return false;
+  if (numbers.find("..") != std::string_view::npos) return false;
+  if (numbers.find_first_not_of("0123456789.") != std::string_view::npos) return false;
+  if (numbers_end == std::string_view::npos) return true;
+  return version.find_first_not_of(
+             "0123456789.-+abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", numbers_end) ==
+         std::string_view::npos;
 }
 
 }  // namespace
@@ -48,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(notice.download_url.empty() && notice.kind == MessageKind::Error, body);
     return 0;
   }
-  FUZZ_CHECK(is_plain_version(result.latest_version), body + " -> " + result.latest_version);
-  FUZZ_CHECK(result.latest_version.size() <= kMaxVersionPieces * (kMaxVersionDigits + 1), body);
+  FUZZ_CHECK(is_tag_version(result.latest_version), body + " -> " + result.latest_version);
+  FUZZ_CHECK(result.latest_version.size() <= kMaxVersionLength, body);
   FUZZ_CHECK(result.current_version == kOwnVersion, body);
   FUZZ_CHECK(result.update_available == is_newer_version(result.latest_version, kOwnVersion), body);
   // Newer is a strict order: never both ways.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "flow_test_support.h"
 #include "shell/app_shell.h"
@@ -98,6 +100,28 @@ TEST_F(ShellTest, TrayItemsAndASecondLaunch) {
   ASSERT_TRUE(shell.start(nullptr));
   shell.on_tray_action(TrayAction::ProcessSelection);
   EXPECT_TRUE(logged("HOTKEY FIRED")) << "the tray item runs the same flow as the hotkey";
+}
+
+TEST_F(ShellTest, TheTrayShowsAnUpdateCheckWhileItRunsAndRunsOneAtATime) {
+  std::mutex mutex;
+  std::vector<bool> shown;
+  shell.set_update_check_shown([&](bool checking) {
+    {
+      std::lock_guard lock(mutex);
+      shown.push_back(checking);
+    }
+    if (checking) shell.on_tray_action(TrayAction::CheckForUpdates);  // chosen again meanwhile
+  });
+  shell.on_tray_action(TrayAction::CheckForUpdates);
+  const auto messages = [this] {
+    std::lock_guard lock(t.dialogs.mutex);
+    return t.dialogs.messages;
+  };
+  for (int i = 0; i < 500 && messages().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(messages().size(), 1u) << "one check, one dialog";
+  EXPECT_EQ(messages()[0].title, "Update Check Failed");
+  std::lock_guard lock(mutex);
+  EXPECT_THAT(shown, ElementsAre(true, false)) << "shown while it runs, cleared before its dialog";
 }
 
 TEST_F(ShellTest, SettingsPageThatStartsListeningGetsTheTabAskedFor) {

@@ -233,7 +233,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "overloaded", "Anthropic is overloaded right now (HTTP 529). Try again in a moment."},
         FailureCase{"unavailable_html_503", "openai", 503, "<html>down</html>", "overloaded",
                     "OpenAI is overloaded right now (HTTP 503). Try again in a moment."},
-        FailureCase{"plain_server_error", "openai", 500, R"({"error":{"message":"boom"}})", "", ""}),
+        FailureCase{"internal_server_error", "openai", 500, R"({"error":{"message":"boom"}})", "server",
+                    "OpenAI had an internal error (HTTP 500). Try again; if it keeps failing, the provider may be "
+                    "down."},
+        FailureCase{"bad_gateway", "anthropic", 502, "<html>bad gateway</html>", "server",
+                    "Anthropic could not be reached through its gateway (HTTP 502). Try again in a moment."},
+        FailureCase{"gateway_timeout", "openai", 504, "", "server",
+                    "OpenAI took too long to answer through its gateway (HTTP 504). Try again in a moment."},
+        FailureCase{"key_refusal_naming_a_model", "openai", 401,
+                    R"({"error":{"message":"no","code":"model_not_found"}})", "key",
+                    "OpenAI refused the API key (HTTP 401). Check the key in Settings → Providers."},
+        FailureCase{"teapot", "openai", 418, R"({"error":{"message":"short and stout"}})", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProviderEngine, AnUnknownModelIsNamedWithTheAddress) {

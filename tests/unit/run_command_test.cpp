@@ -226,6 +226,15 @@ TEST_F(RunCommand, UsageErrorsSendNothing) {
       {{}, "text", "name an action (wordloom run --list shows them) or give --prompt"},
       {{"nope", "text"}, "", "no action \"nope\" (wordloom run --list shows them)"},
       {{"prompt-1-a", "text"}, "", "no action \"prompt-1-a\" (wordloom run --list shows them)"},
+      // a close name is suggested; a far one, or a disabled prompt's, is not
+      {{"fix-gramar", "text"},
+       "",
+       "no action \"fix-gramar\" (wordloom run --list shows them)\nDid you mean \"fix-grammar\"?"},
+      {{"Fix-Grammer", "text"},
+       "",
+       "no action \"Fix-Grammer\" (wordloom run --list shows them)\nDid you mean \"fix-grammar\"?"},
+      {{"grammar", "text"}, "", "no action \"grammar\" (wordloom run --list shows them)"},
+      {{"prompt-1-b", "text"}, "", "no action \"prompt-1-b\" (wordloom run --list shows them)"},
       {{"search", "text"}, "", "\"search\" is not an AI action; it runs in the floating window only"},
       {{"extract-links", "text"},
        "",
@@ -263,7 +272,10 @@ TEST_F(RunCommand, ProviderErrorsGoToStandardErrorWithTheirHint) {
       {401, R"({"error":{"message":"Incorrect API key provided"}})",
        "Incorrect API key provided\nThe endpoint at " + server.base_url() +
            "/401/v1 refused the API key (HTTP 401). Check the key in Settings \u2192 Providers.\n"},
-      {500, R"({"error":{"message":"The server had an error"}})", "The server had an error\n"},
+      {500, R"({"error":{"message":"The server had an error"}})",
+       "The server had an error\nThe endpoint at " + server.base_url() +
+           "/500/v1 had an internal error (HTTP 500). Try again; if it keeps failing, the provider may be "
+           "down.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);

@@ -1,4 +1,4 @@
-// search_google's links and open_url's address check.
+// search_google's links, open_url's address check and its report of a failed open.
 
 #include "test_app.h"
 #include "web_search.h"
@@ -100,7 +100,10 @@ TEST(OpenUrl, OnlyWebAndMailAddressesReachTheOpener) {
   };
   TestApp t;
   for (const auto& c : cases) {
-    EXPECT_EQ(t.call("open_url", {{"url", c.url}}), json(nullptr)) << c.url;
+    if (c.opened)
+      EXPECT_EQ(t.call("open_url", {{"url", c.url}}), json(nullptr)) << c.url;
+    else
+      EXPECT_TRUE(t.reject("open_url", {{"url", c.url}}).starts_with("This address is not opened: ")) << c.url;
     EXPECT_EQ(!refuse_to_open(c.url).has_value(), c.opened) << c.url;
   }
   std::vector<std::string> expected;
@@ -113,6 +116,18 @@ TEST(OpenUrl, OnlyWebAndMailAddressesReachTheOpener) {
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("/etc/passwd"), std::string::npos) << "the refused address itself is not logged";
+}
+
+TEST(OpenUrl, AFailedOpenIsRejectedWithTheReasonAndLogged) {
+  TestApp t;
+  t.opener.failure = "Failed to find default application for content type ‘x-scheme-handler/https’";
+  const std::string expected =
+      "No browser could be opened: Failed to find default application for content type "
+      "‘x-scheme-handler/https’";
+  EXPECT_EQ(t.reject("open_url", {{"url", "https://www.google.com/search?q=secret"}}), expected);
+  const std::string log = testing::read_file(t.log_file());
+  EXPECT_NE(log.find("open_url: " + expected), std::string::npos) << log;
+  EXPECT_EQ(log.find("secret"), std::string::npos) << "the address itself is not logged";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "commands/update_check.h"
 #include "local_servers.h"
 #include "service_app.h"
+#include "stalled_resolver.h"
 #include "unicode_text.h"
 #include "updates.h"
 
@@ -22,7 +23,8 @@ constexpr const char* kPath = "/wp-json/wordloom/v1/app-info";
 struct VersionCase {
   std::string version;
   std::string latest;  // as answered in latestVersion
-  bool update;
+  bool valid;          // a version the answer may name
+  bool update;         // newer than 1.3.5
 };
 
 class VersionComparison : public ::testing::TestWithParam<VersionCase> {};
@@ -30,22 +32,50 @@ class VersionComparison : public ::testing::TestWithParam<VersionCase> {};
 TEST_P(VersionComparison, AgainstOwnVersion) {
   const VersionCase& c = GetParam();
   EXPECT_EQ(std::string(strip_version_prefix(c.version)), c.latest);
+  EXPECT_EQ(parse_release_version(c.latest).has_value(), c.valid) << c.version;
   EXPECT_EQ(is_newer_version(c.version, "1.3.5"), c.update) << c.version;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VersionComparison,
-    ::testing::Values(VersionCase{"v1.3.5", "1.3.5", false}, VersionCase{"1.3.5", "1.3.5", false},
-                      VersionCase{"1.3.6", "1.3.6", true}, VersionCase{"1.4", "1.4", true},
-                      VersionCase{"1.3", "1.3", false}, VersionCase{"2", "2", true},
-                      VersionCase{"1.3.5.1", "1.3.5.1", true}, VersionCase{"1.3.5.0", "1.3.5.0", false},
-                      VersionCase{"vv2.0", "2.0", true}, VersionCase{"V2.0", "V2.0", false},
-                      VersionCase{"1.4.0-beta", "1.4.0-beta", true}, VersionCase{"1.+4", "1.+4", true},
-                      VersionCase{"1.3.+", "1.3.+", false},
-                      VersionCase{"1.3.4294967296", "1.3.4294967296", false},
-                      VersionCase{"1.3.4294967295", "1.3.4294967295", true},
-                      VersionCase{"0.9.9", "0.9.9", false}, VersionCase{"", "", false},
-                      VersionCase{"latest", "latest", false}, VersionCase{"1..4", "1..4", true}));
+    ::testing::Values(VersionCase{"v1.3.5", "1.3.5", true, false}, VersionCase{"1.3.5", "1.3.5", true, false},
+                      VersionCase{"1.3.6", "1.3.6", true, true}, VersionCase{"1.4", "1.4", true, true},
+                      VersionCase{"1.3", "1.3", true, false}, VersionCase{"2", "2", true, true},
+                      VersionCase{"1.3.5.1", "1.3.5.1", true, true},
+                      VersionCase{"1.3.5.0", "1.3.5.0", true, false},
+                      // a tag prefix is one v, of either case
+                      VersionCase{"V2.0", "2.0", true, true}, VersionCase{"v2.0", "2.0", true, true},
+                      VersionCase{"vv2.0", "v2.0", false, false},
+                      // pre-releases come before their release, after the release before
+                      VersionCase{"1.4.0-beta", "1.4.0-beta", true, true},
+                      VersionCase{"1.3.6-beta", "1.3.6-beta", true, true},
+                      VersionCase{"1.3.5-rc.1", "1.3.5-rc.1", true, false},
+                      VersionCase{"v1.3.5-0", "1.3.5-0", true, false},
+                      VersionCase{"1.3.5+build.7", "1.3.5+build.7", true, false},
+                      VersionCase{"1.3.6-rc.1+linux", "1.3.6-rc.1+linux", true, true},
+                      // not versions
+                      VersionCase{"1.4.0-", "1.4.0-", false, false},
+                      VersionCase{"1.4.0-beta..1", "1.4.0-beta..1", false, false},
+                      VersionCase{"1.4.0-be_ta", "1.4.0-be_ta", false, false},
+                      VersionCase{"1.4.0+", "1.4.0+", false, false}, VersionCase{"1.+4", "1.+4", false, false},
+                      VersionCase{"1.3.+", "1.3.+", false, false},
+                      VersionCase{"1.3.1234567890", "1.3.1234567890", false, false},
+                      VersionCase{"1.3.999999999", "1.3.999999999", true, true},
+                      VersionCase{"1.4.0-" + std::string(60, 'a'), "1.4.0-" + std::string(60, 'a'), false, false},
+                      VersionCase{"0.9.9", "0.9.9", true, false}, VersionCase{"", "", false, false},
+                      VersionCase{"latest", "latest", false, false}, VersionCase{"1..4", "1..4", false, false}));
+
+// Semantic versioning's own example of precedence, each newer than all before it.
+TEST(VersionComparison, PreReleasesInSemanticVersioningOrder) {
+  const std::vector<std::string> ascending = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                                              "1.0.0-beta",   "1.0.0-beta.2",  "1.0.0-beta.11",
+                                              "1.0.0-rc.1",   "1.0.0",         "1.0.1-0",
+                                              "1.0.1-0.0.1",  "1.0.1-00000000000000000002", "1.0.1"};
+  for (std::size_t i = 0; i < ascending.size(); ++i) {
+    for (std::size_t j = 0; j < ascending.size(); ++j)
+      EXPECT_EQ(is_newer_version(ascending[j], ascending[i]), j > i) << ascending[j] << " vs " << ascending[i];
+  }
+}
 
 // What the command answers for each reply of the endpoint.
 struct EndpointCase {
@@ -137,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"error", kNoVersion}}},
         EndpointCase{
             "version_of_too_many_numbers", 200, R"({"version":"1.2.3.4.5.6.7"})", {{"error", kNoVersion}}},
-        EndpointCase{"version_with_a_suffix", 200, R"({"version":"1.4.0-beta"})", {{"error", kNoVersion}}},
+        EndpointCase{"pre_release", 200, R"({"version":"1.4.0-beta"})", success(true, "1.4.0-beta", "", "")},
+        EndpointCase{"upper_case_tag_prefix", 200, R"({"version":"V2.0"})", success(true, "2.0", "", "")},
+        EndpointCase{"pre_release_of_this_version", 200, R"({"version":"v1.3.5-rc.1"})",
+                     success(false, "1.3.5-rc.1", "", "")},
+        EndpointCase{"version_with_a_bad_suffix", 200, R"({"version":"1.4.0-beta!"})", {{"error", kNoVersion}}},
         EndpointCase{"version_with_an_empty_number", 200, R"({"version":"1..4"})", {{"error", kNoVersion}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -169,6 +203,20 @@ TEST(UpdateCheck, UnreachableOrSilentServer) {
       << silent_answer;
 }
 
+// The limit holds for the whole check, name resolution included: a name whose resolution stalls
+// ends it as a silent server does.
+TEST(UpdateCheck, TheTimeLimitCoversNameResolution) {
+  if (!testing::kCanStallResolution) GTEST_SKIP() << "the stalling resolver stands in for Linux's only";
+  testing::StalledResolution stall;
+  auto client = make_http_client();
+  const auto started = std::chrono::steady_clock::now();
+  const json answer = check_for_updates(*client, std::string("http://") + testing::kStalledHost + kPath,
+                                        "1.3.5", "linux_x64", 300ms)
+                          .to_json();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, testing::kStalledResolutionLimit / 3);
+  EXPECT_TRUE(answer["error"].get<std::string>().starts_with("Could not reach update server: ")) << answer;
+}
+
 TEST(CheckForUpdatesCommand, UsesTheConfiguredEndpoint) {
   FakeServer server;
   server.answer_get(kPath, 200, R"({"version":"9.0"})");
@@ -187,6 +235,8 @@ struct NoticeCase {
   std::string title;
   std::string text;
   std::string opened;
+  OpenFailure open_failure = std::nullopt;  // what the opener answers
+  std::string then = "";                    // the error message shown after the dialog, if any
 };
 
 class TrayUpdateFlow : public ::testing::TestWithParam<NoticeCase> {};
@@ -195,9 +245,15 @@ TEST_P(TrayUpdateFlow, DialogThenDownloadPage) {
   const NoticeCase& c = GetParam();
   testing::ServiceApp t;
   t.dialogs.answer_yes = c.answer_yes;
+  t.base.opener.failure = c.open_failure;
   show_update_outcome(t.app, c.result);
   auto calls = t.dialogs.calls();
-  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls.size(), c.then.empty() ? 1u : 2u);
+  if (!c.then.empty()) {
+    EXPECT_EQ(calls[1].what, "message");
+    EXPECT_EQ(calls[1].kind, MessageKind::Error);
+    EXPECT_EQ(calls[1].text, c.then);
+  }
   EXPECT_EQ(calls[0].what, c.dialog);
   EXPECT_EQ(calls[0].kind, c.kind);
   EXPECT_EQ(calls[0].title, c.title);
@@ -229,7 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "Update Available", kAvailable + "Download it from the Wordloom website.", ""},
         NoticeCase{"download_address_that_is_not_a_web_page", result(true, "2", "", "file:///usr/bin/evil"),
                    true, "ask", MessageKind::Info, "Update Available", kAvailable + "Open the download page?",
-                   ""},
+                   "", std::nullopt, "This address is not opened: the scheme `file` is not opened"},
+        NoticeCase{"no_browser_starts", result(true, "2", "", "https://dl.example/"), true, "ask",
+                   MessageKind::Info, "Update Available", kAvailable + "Open the download page?",
+                   "https://dl.example/", "no handler", "No browser could be opened: no handler"},
         NoticeCase{"up_to_date", result(false, "1.3.5", "ignored", "https://dl.example/"), true, "message",
                    MessageKind::Info, "No Updates Available", "You're on the latest version (v1.3.5).", ""},
         NoticeCase{"failure", failed("Could not reach update server: refused"), true, "message",

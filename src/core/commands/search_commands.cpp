@@ -1,19 +1,26 @@
 // search_google (search links for the user's engines) and open_url (the browser, for web and
-// mail addresses only).
+// mail addresses only; a failure to start one is the command's rejection).
 
 #include "commands/open_url.h"
+
+#include <stdexcept>
 #include "commands/registry.h"
 #include "web_search.h"
 
 namespace wordloom {
 
-void open_checked_url(AppContext& app, std::string_view routine, const std::string& url) {
+std::optional<std::string> open_checked_url(AppContext& app, std::string_view routine, const std::string& url) {
+  // The address itself is never logged: it may carry anything.
   if (auto reason = refuse_to_open(url)) {
-    // The address itself is not logged: it may carry anything.
     app.log.write(std::string(routine) + ": refused to open an address: " + *reason);
-    return;
+    return "This address is not opened: " + *reason;
   }
-  app.opener.open_url(url);  // a failure is nobody's to act on
+  if (auto failure = app.opener.open_url(url)) {
+    const std::string text = kNoBrowserOpened + *failure;
+    app.log.write(std::string(routine) + ": " + text);
+    return text;
+  }
+  return std::nullopt;
 }
 
 void add_search_commands(CommandTable& table, AppContext& app) {
@@ -23,7 +30,8 @@ void add_search_commands(CommandTable& table, AppContext& app) {
                return search_links(a.value("query").get_ref<const std::string&>(), engines);
              }});
   table.add({"open_url", {args::string("url")}, [&app](const CommandArgs& a) -> json {
-               open_checked_url(app, "open_url", a.string("url"));
+               if (auto failure = open_checked_url(app, "open_url", a.string("url")))
+                 throw CommandRefusal(*failure);
                return nullptr;
              }});
 }

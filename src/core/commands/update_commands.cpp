@@ -21,12 +21,18 @@ void show_update_outcome(AppContext& app, const UpdateCheckResult& result) {
     app.dialogs.message(notice.kind, notice.title, notice.text);
     return;
   }
-  if (app.dialogs.ask(notice.kind, notice.title, notice.text))
-    open_checked_url(app, "tray_update_check", notice.download_url);
+  if (!app.dialogs.ask(notice.kind, notice.title, notice.text)) return;
+  // The tray has no window to say it in: a failed open gets its own message.
+  if (auto failure = open_checked_url(app, "tray_update_check", notice.download_url))
+    app.dialogs.message(MessageKind::Error, notice.title, *failure);
 }
 
-void tray_update_check(AppContext& app) {
-  app.tasks.post([&app] { show_update_outcome(app, run_update_check(app)); });
+void tray_update_check(AppContext& app, std::function<void()> checked) {
+  app.tasks.post([&app, checked = std::move(checked)] {
+    const UpdateCheckResult result = run_update_check(app);
+    if (checked) checked();
+    show_update_outcome(app, result);
+  });
 }
 
 void add_update_commands(CommandTable& table, AppContext& app) {

@@ -80,7 +80,12 @@ void AppShell::on_tray_action(TrayAction action) {
       open_settings_window(app);
       break;
     case TrayAction::CheckForUpdates:
-      tray_update_check(app);
+      if (checking_updates_.exchange(true)) break;
+      if (show_update_check_) show_update_check_(true);
+      tray_update_check(app, [this] {
+        checking_updates_ = false;
+        if (show_update_check_) show_update_check_(false);
+      });
       break;
     case TrayAction::Quit:
       if (quit_) quit_();

@@ -4,6 +4,7 @@
 // when the application is ready (its floating page listens for "show-floating"). A platform's
 // desktop entry point builds an AppShell over its AppCore and forwards its toolkit's signals here.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ class AppShell {
 
   // One tray menu item was chosen.
   void on_tray_action(TrayAction action);
+  // How the tray shows that an update check runs: called with true when one starts (from the
+  // UI thread) and with false when its answer is in (from a worker), before its dialog.
+  void set_update_check_shown(std::function<void(bool checking)> show) { show_update_check_ = std::move(show); }
   // The executable was started again while this copy runs.
   void on_second_launch();
   // Another program asked for what the hotkey does (`wordloom trigger`, bound to a key by the
@@ -53,6 +57,8 @@ class AppShell {
  private:
   AppCore& core_;
   std::function<void()> quit_;
+  std::function<void(bool)> show_update_check_;
+  std::atomic<bool> checking_updates_{false};  // a second choice of the item starts nothing
   bool floating_ready_ = false;
   std::string hotkey_shown_;  // the registered hotkey as the user reads it, empty without one
   std::string start_message_;

@@ -10,7 +10,7 @@ constexpr std::array<TrayItem, 6> kMenu{{
     {"process_text", "✨ Wordloom Selection", TrayAction::ProcessSelection},
     {"", "", TrayAction::ProcessSelection},
     {"open_settings", "Open Settings", TrayAction::OpenSettings},
-    {"check_updates", "Check for Updates...", TrayAction::CheckForUpdates},
+    {kCheckUpdatesItemId, "Check for Updates...", TrayAction::CheckForUpdates},
     {"", "", TrayAction::ProcessSelection},
     {"quit", "Quit Wordloom", TrayAction::Quit},
 }};

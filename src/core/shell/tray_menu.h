@@ -19,6 +19,10 @@ struct TrayItem {
 
 inline constexpr const char* kTrayTooltip = "Wordloom - AI Text Enhancement";
 
+// While a check runs, its item says so and cannot be chosen again.
+inline constexpr std::string_view kCheckUpdatesItemId = "check_updates";
+inline constexpr std::string_view kCheckingForUpdatesCaption = "Checking for updates…";
+
 // The menu, top to bottom.
 std::span<const TrayItem> tray_menu();
 

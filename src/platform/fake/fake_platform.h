@@ -330,12 +330,13 @@ class Dialogs final : public wordloom::Dialogs {
   std::string last_default_name;
 };
 
+// Records every address it is asked to open; `failure` plays a desktop where no browser starts.
 class Opener final : public wordloom::Opener {
  public:
-  bool open_url(const std::string& url) override {
+  OpenFailure open_url(const std::string& url) override {
     std::lock_guard lock(mutex);
     urls.push_back(url);
-    return true;
+    return failure;
   }
   bool open_path(const std::filesystem::path& path) override {
     std::lock_guard lock(mutex);
@@ -345,6 +346,7 @@ class Opener final : public wordloom::Opener {
   std::mutex mutex;
   std::vector<std::string> urls;
   std::vector<std::filesystem::path> paths;
+  OpenFailure failure;
 };
 
 // A secret store in memory. Stopped unless a test starts it; `refuse_writes` plays a store

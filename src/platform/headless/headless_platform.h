@@ -74,7 +74,7 @@ class HeadlessDialogs final : public Dialogs {
 
 class HeadlessOpener final : public Opener {
  public:
-  bool open_url(const std::string&) override { return false; }
+  OpenFailure open_url(const std::string&) override { return "there is no desktop to open it on"; }
   bool open_path(const std::filesystem::path&) override { return false; }
 };
 

@@ -177,6 +177,10 @@ class CurlHttpClient final : public HttpClient {
       curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
     else
       curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    // Both limits count name resolution, but when one ends it libcurl would still wait for its
+    // resolver thread to return (once 51.9 s for a 30 s limit). This leaves that thread to end
+    // on its own, and the request ends on time.
+    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.max_response_bytes));
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);

@@ -12,8 +12,10 @@ namespace wordloom::windows {
 
 namespace {
 
-bool shell_open(const std::wstring& target) {
-  if (target.empty()) return false;
+// With NOASYNC the shell returns once it has handed the target to its handler, so a kind with
+// no handler (SE_ERR_NOASSOC) or a handler that cannot be started fails here.
+OpenFailure shell_open(const std::wstring& target) {
+  if (target.empty()) return "the address is empty";
   // The shell may load extensions that want COM on the calling thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   SHELLEXECUTEINFOW info{};
@@ -23,9 +25,10 @@ bool shell_open(const std::wstring& target) {
   info.lpVerb = L"open";
   info.lpFile = target.c_str();
   info.nShow = SW_SHOWNORMAL;
-  const bool opened = ShellExecuteExW(&info);
+  OpenFailure failure;
+  if (!ShellExecuteExW(&info)) failure = win32::windows_error_text(GetLastError());
   if (SUCCEEDED(com)) CoUninitialize();
-  return opened;
+  return failure;
 }
 
 }  // namespace
@@ -34,13 +37,13 @@ bool may_open_url(std::string_view url) {
   return !refuse_to_open(url).has_value();
 }
 
-bool ShellOpener::open_url(const std::string& url) {
-  if (!may_open_url(url)) return false;
+OpenFailure ShellOpener::open_url(const std::string& url) {
+  if (auto reason = refuse_to_open(url)) return reason;
   return shell_open(win32::to_wide(url));
 }
 
 bool ShellOpener::open_path(const std::filesystem::path& path) {
-  return shell_open(path.wstring());
+  return !shell_open(path.wstring()).has_value();
 }
 
 }  // namespace wordloom::windows

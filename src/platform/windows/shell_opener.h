@@ -15,8 +15,9 @@ bool may_open_url(std::string_view url);
 
 class ShellOpener final : public Opener {
  public:
-  // False for an address that may not be opened, or when the shell cannot open it.
-  bool open_url(const std::string& url) override;
+  // Why not, for an address that may not be opened or that the shell cannot open (the
+  // system's error text).
+  OpenFailure open_url(const std::string& url) override;
   // False when the shell cannot open the file (missing, or no program for its kind).
   bool open_path(const std::filesystem::path& path) override;
 };

@@ -64,6 +64,18 @@ Win32Tray::Win32Tray(HICON icon, TrayHandler handler)
   add_icon();
 }
 
+void Win32Tray::show_update_check(bool checking) {
+  const auto items = shell::tray_menu();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].id != shell::kCheckUpdatesItemId) continue;
+    const UINT command = static_cast<UINT>(i + 1);
+    const std::wstring caption =
+        win32::to_wide(checking ? shell::kCheckingForUpdatesCaption : items[i].caption);
+    ModifyMenuW(menu_, command, MF_BYCOMMAND | MF_STRING | (checking ? MF_GRAYED : MF_ENABLED), command,
+                caption.c_str());
+  }
+}
+
 Win32Tray::~Win32Tray() {
   NOTIFYICONDATAW data = icon_data(window_->handle());
   Shell_NotifyIconW(NIM_DELETE, &data);

@@ -38,6 +38,10 @@ class Win32Tray {
   Win32Tray(const Win32Tray&) = delete;
   Win32Tray& operator=(const Win32Tray&) = delete;
 
+  // The update check's item reads "Checking for updates…" and cannot be chosen while `checking`.
+  // UI thread only.
+  void show_update_check(bool checking);
+
   // Whether the shell took the icon at the last attempt.
   bool icon_shown() const { return icon_shown_; }
   // The hidden window that receives the icon's messages.

@@ -96,7 +96,7 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
   ],
   ["openSettings without a tab", (a) => a.openSettings(), "open_settings", { tab: null }, false],
   ["searchGoogle", (a) => a.searchGoogle("q"), "search_google", { query: "q" }, true],
-  ["openUrl", (a) => a.openUrl("https://a.b"), "open_url", { url: "https://a.b" }, false],
+  ["openUrl", (a) => a.openUrl("https://a.b"), "open_url", { url: "https://a.b" }, true],
   ["extractLinks", (a) => a.extractLinks("t"), "extract_links", { text: "t" }, true],
   ["getHistory", (a) => a.getHistory(), "get_history", {}, true],
   ["addHistoryItem", (a) => a.addHistoryItem(item), "add_history_item", { item }, true],
@@ -179,7 +179,7 @@ describe("bridge commands", () => {
       invokeWithProgress: vi.fn(),
       listen: vi.fn(),
     };
-    createElectronAPI(transport).openUrl("https://a.b");
+    createElectronAPI(transport).hideFloating();
     await new Promise((resolve) => setTimeout(resolve, 0));
   });
 });

@@ -63,7 +63,8 @@ export interface ElectronAPI {
   checkPasteable(): Promise<PasteableResult>;
   openSettings(tab?: string | null): void;
   searchGoogle(query: string): Promise<SearchResult[]>;
-  openUrl(url: string): void;
+  /** Settles once a browser was started; rejects with the reason when none could be. */
+  openUrl(url: string): Promise<void>;
   extractLinks(text: string): Promise<ExtractLinksResult>;
   getHistory(): Promise<HistoryItem[]>;
   addHistoryItem(item: AddHistoryItemInput): Promise<void>;
@@ -198,9 +199,7 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
       fire("open_settings", { tab: tab ?? null });
     },
     searchGoogle: (query) => call("search_google", { query }),
-    openUrl: (url) => {
-      fire("open_url", { url });
-    },
+    openUrl: (url) => done("open_url", { url }),
     extractLinks: (text) => call("extract_links", { text }),
     getHistory: () => call("get_history"),
     addHistoryItem: (item) => done("add_history_item", { item }),

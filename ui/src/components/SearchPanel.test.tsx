@@ -95,14 +95,17 @@ describe("SearchPanel", () => {
     expect(screen.getByText("Enter a query above to enable quick search")).toBeInTheDocument();
   });
 
-  it("records the search, then opens the address and hides the window", async () => {
+  it("opens the address, then records the search and hides the window", async () => {
     const order: string[] = [];
     const { user, api } = renderPanel("  two words ", {
       addHistoryItem: vi.fn(() => {
         order.push("history");
         return Promise.resolve();
       }),
-      openUrl: vi.fn(() => order.push("open")),
+      openUrl: vi.fn(() => {
+        order.push("open");
+        return Promise.resolve();
+      }),
       hideFloating: vi.fn(() => order.push("hide")),
     });
     await user.click(screen.getByRole("button", { name: "Wiki" }));
@@ -113,21 +116,45 @@ describe("SearchPanel", () => {
       isFavorite: false,
     });
     expect(api.openUrl).toHaveBeenCalledWith("https://en.wikipedia.org/w/?search=two%20words");
-    expect(order).toEqual(["history", "open", "hide"]);
+    expect(order).toEqual(["open", "history", "hide"]);
   });
 
   it.each([
-    ["the history cannot be written", "x", "Failed to open search: disk full"],
-    ["the query cannot be encoded", "bad \uD800", "Failed to open search: URI malformed"],
-  ])("alerts and stays when %s", async (_name, query, message) => {
-    const alert = vi.spyOn(window, "alert").mockImplementation(() => undefined);
-    const { user, api } = renderPanel(query, {
+    [
+      "no browser can be opened",
+      "x",
+      "No browser could be opened: Failed to find default application for content type",
+      true,
+    ],
+    ["the query cannot be encoded", "bad \uD800", "Failed to open search: URI malformed", false],
+  ])(
+    "says so in the window, records nothing and stays when %s",
+    async (_name, query, message, tried) => {
+      const { user, api } = renderPanel(query, {
+        openUrl: vi.fn(() =>
+          Promise.reject(
+            new Error(
+              "No browser could be opened: Failed to find default application for content type",
+            ),
+          ),
+        ),
+      });
+      await user.click(screen.getByRole("button", { name: "Bing" }));
+      expect(await screen.findByRole("alert")).toHaveTextContent(message);
+      expect(api.openUrl).toHaveBeenCalledTimes(tried ? 1 : 0);
+      expect(api.addHistoryItem).not.toHaveBeenCalled();
+      expect(api.hideFloating).not.toHaveBeenCalled();
+    },
+  );
+
+  it("hides once the browser opened, even when the history cannot be written", async () => {
+    const { user, api } = renderPanel("x", {
       addHistoryItem: vi.fn(() => Promise.reject(new Error("disk full"))),
     });
     await user.click(screen.getByRole("button", { name: "Bing" }));
-    expect(alert).toHaveBeenCalledWith(message);
-    expect(api.openUrl).not.toHaveBeenCalled();
-    expect(api.hideFloating).not.toHaveBeenCalled();
+    expect(api.openUrl).toHaveBeenCalledTimes(1);
+    expect(api.hideFloating).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it.each([

@@ -1,5 +1,5 @@
 import type { CSSProperties } from "preact";
-import { useEffect, useRef } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../bridge";
 import { searchHistoryLabel } from "../lib/actions";
 import { accentSearchPanelColours, isHexColour } from "../lib/theme";
@@ -43,6 +43,8 @@ export function SearchPanel({
   accent,
 }: SearchPanelProps) {
   const input = useRef<HTMLInputElement>(null);
+  // Why the last search did not open; shown in the panel, since the window stays.
+  const [failure, setFailure] = useState<string | null>(null);
   useEffect(() => {
     input.current?.focus();
   }, []);
@@ -53,23 +55,40 @@ export function SearchPanel({
   const offered = engines.filter((engine) => engine.enabled === true);
   const colours = isHexColour(accent) ? accentSearchPanelColours(accent, isDark) : null;
 
+  // The history records a search only once a browser took it; the window hides only then.
+  // A failure stays in the window, said here rather than in a dialog the window would lose
+  // its focus to.
   const search = async (engine: SearchEngine) => {
+    setFailure(null);
+    let url: string;
     try {
-      const url = buildSearchUrl(engine.url, trimmed);
-      console.info("[Search] Opening URL:", url);
+      url = buildSearchUrl(engine.url, trimmed);
+    } catch (error) {
+      console.error("[Search] Error:", error);
+      setFailure(`Failed to open search: ${errorText(error)}`);
+      return;
+    }
+    console.info("[Search] Opening URL:", url);
+    try {
+      // The core's rejection already reads "No browser could be opened: …".
+      await bridge().openUrl(url);
+    } catch (error) {
+      console.error("[Search] Error:", error);
+      setFailure(errorText(error));
+      return;
+    }
+    try {
       await bridge().addHistoryItem({
         inputText: trimmed,
         outputText: `Opened ${engine.name} search`,
         actionLabel: searchHistoryLabel(engine.name),
         isFavorite: false,
       });
-      bridge().openUrl(url);
-      bridge().hideFloating();
     } catch (error) {
-      console.error("[Search] Error:", error);
-      // The web view shows this as the system's message dialog.
-      window.alert(`Failed to open search: ${errorText(error)}`);
+      // The search did open: the window may go, and the log keeps the history's failure.
+      console.error("[Search] Could not record the search:", error);
     }
+    bridge().hideFloating();
   };
 
   // With an accent the colours come from custom properties, so focus and
@@ -139,6 +158,18 @@ export function SearchPanel({
               </button>
             ))}
           </div>
+          {failure !== null && (
+            <p
+              role="alert"
+              class={`rounded-lg border px-3 py-2 text-xs ${
+                isDark
+                  ? "border-red-800 bg-red-950 text-red-200"
+                  : "border-red-200 bg-red-50 text-red-700"
+              }`}
+            >
+              {failure}
+            </p>
+          )}
           <p class={`text-center text-[11px] italic ${muted}`}>
             {trimmed === ""
               ? "Enter a query above to enable quick search"

@@ -102,7 +102,8 @@ export interface AIRequest {
 }
 
 /** How the core classifies a failed AI action. */
-export type AIErrorKind = "no-key" | "key" | "model" | "rate-limit" | "overloaded" | "connection";
+export type AIErrorKind =
+  "no-key" | "key" | "model" | "rate-limit" | "overloaded" | "server" | "connection";
 
 /** Answer of `run_ai_action`: a non-empty `error` means failure. */
 export interface AIResponse {

@@ -38,7 +38,7 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     checkPasteable: vi.fn(() => Promise.resolve({ pasteable: true })),
     openSettings: vi.fn(),
     searchGoogle: vi.fn(() => Promise.resolve([])),
-    openUrl: vi.fn(),
+    openUrl: vi.fn(() => Promise.resolve()),
     extractLinks: vi.fn((text: string) => Promise.resolve(coreLinkAnswer(text))),
     getHistory: vi.fn(() => Promise.resolve([])),
     addHistoryItem: vi.fn(() => Promise.resolve()),

@@ -159,6 +159,11 @@ void start_up(GApplication* application, gpointer data) {
   } catch (const std::exception& e) {
     fatal(e.what());
   }
+  d.shell.set_update_check_shown([&d](bool checking) {
+    post_to_main([&d, checking] {
+      if (d.tray) d.tray->show_update_check(checking);
+    });
+  });
   if (std::string error; !d.shell.start(&error)) fatal(error);
   add_trigger_action(application);
   std::printf("%s\n", d.shell.start_message().c_str());

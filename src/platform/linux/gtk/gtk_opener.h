@@ -7,7 +7,7 @@ namespace wordloom::gtk {
 
 class GtkOpener final : public Opener {
  public:
-  bool open_url(const std::string& url) override;
+  OpenFailure open_url(const std::string& url) override;
   bool open_path(const std::filesystem::path& path) override;
 };
 

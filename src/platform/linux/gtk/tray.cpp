@@ -37,6 +37,10 @@ Tray::Tray(const std::string& icon_dir, const std::string& icon_name, TrayHandle
       g_object_set_data(G_OBJECT(item), "wordloom-id", const_cast<char*>(entry.id.data()));
       g_signal_connect(item, "activate", G_CALLBACK(on_item_activated), this);
       if (entry.action == shell::kTraySecondaryAction) settings_item = item;
+      if (entry.id == shell::kCheckUpdatesItemId) {
+        check_item_ = item;
+        check_caption_ = entry.caption;
+      }
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
   }
@@ -48,6 +52,13 @@ Tray::Tray(const std::string& icon_dir, const std::string& icon_name, TrayHandle
 
 Tray::~Tray() {
   if (indicator_) g_object_unref(indicator_);
+}
+
+void Tray::show_update_check(bool checking) {
+  if (!check_item_) return;
+  const std::string caption = checking ? std::string(shell::kCheckingForUpdatesCaption) : check_caption_;
+  gtk_menu_item_set_label(GTK_MENU_ITEM(check_item_), caption.c_str());
+  gtk_widget_set_sensitive(check_item_, !checking);
 }
 
 void Tray::activate(const char* item_id) {

@@ -9,6 +9,7 @@
 #include "shell/tray_menu.h"
 
 typedef struct _AppIndicator AppIndicator;
+struct _GtkWidget;
 
 namespace wordloom::gtk {
 
@@ -27,9 +28,15 @@ class Tray {
   // Menu plumbing (main thread).
   void activate(const char* item_id);
 
+  // The update check's item reads "Checking for updates…" and cannot be chosen while `checking`.
+  // Main thread.
+  void show_update_check(bool checking);
+
  private:
   TrayHandler handler_;
   AppIndicator* indicator_ = nullptr;
+  struct _GtkWidget* check_item_ = nullptr;
+  std::string check_caption_;
 };
 
 }  // namespace wordloom::gtk

@@ -122,6 +122,11 @@ int run_desktop(int argc, char** argv) {
     show_error(std::string("Wordloom cannot start: ") + e.what());
     return 1;
   }
+  d.shell.set_update_check_shown([&d, &ui](bool checking) {
+    ui.post([&d, checking] {
+      if (d.tray) d.tray->show_update_check(checking);
+    });
+  });
   if (std::string error; !d.shell.start(&error)) {
     show_error("Wordloom cannot start: " + error);
     return 1;

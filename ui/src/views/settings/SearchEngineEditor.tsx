@@ -29,7 +29,7 @@ function QueryCode() {
 }
 
 function test(name: string, template: string) {
-  testSearchEngine(
+  void testSearchEngine(
     name,
     template,
     (url) => bridge().openUrl(url),

@@ -668,6 +668,17 @@ describe("SettingsPage", () => {
     await user.click(screen.getByRole("button", { name: "Need help? Contact Support" }));
     expect(api.openUrl).toHaveBeenCalledWith(expect.stringMatching(/^https:\/\//));
   });
+
+  it("says so when no browser could be opened for the support page", async () => {
+    const { user } = await renderPage({
+      bridge: {
+        openUrl: vi.fn(() => Promise.reject(new Error("No browser could be opened: no handler"))),
+      },
+    });
+    await user.click(screen.getByRole("button", { name: "Need help? Contact Support" }));
+    await flush();
+    expect(alert).toHaveBeenCalledWith("No browser could be opened: no handler");
+  });
 });
 
 describe("SettingsPage: Start at Login", () => {

@@ -63,6 +63,16 @@ function showAlert(text: string): void {
   window.alert(text);
 }
 
+/** Opens an address in the browser; when none could be started the core's reason is shown. */
+function openInBrowser(url: string): void {
+  bridge()
+    .openUrl(url)
+    .catch((error: unknown) => {
+      console.error("[SettingsPage] could not open an address:", error);
+      showAlert(errorText(error));
+    });
+}
+
 /** A flag that is on for a fixed time after each `start`; a new start restarts the time. */
 function useFlash(durationMs: number): [boolean, () => void] {
   const [on, setOn] = useState(false);
@@ -356,7 +366,7 @@ export function SettingsPage() {
                 checking={checkingUpdate}
                 result={updateResult}
                 onCheck={() => void checkForUpdates()}
-                onDownload={(url) => bridge().openUrl(url)}
+                onDownload={openInBrowser}
               />
               <SettingsCard title="Debug" description="Access debugging logs for troubleshooting">
                 <button
@@ -404,7 +414,7 @@ export function SettingsPage() {
         <div class="flex flex-wrap items-center gap-3">
           <button
             type="button"
-            onClick={() => bridge().openUrl(SUPPORT_URL)}
+            onClick={() => openInBrowser(SUPPORT_URL)}
             class="text-gray-500 hover:text-gray-700 hover:underline"
           >
             Need help? Contact Support

@@ -92,8 +92,8 @@ describe("testSearchEngine", () => {
     alert.mockReset();
   });
 
-  it("opens a template without scheme with https:// in front and says so", () => {
-    testSearchEngine("Ducks", "duckduckgo.com/?q={{query}}", openUrl, alert);
+  it("opens a template without scheme with https:// in front and says so", async () => {
+    await testSearchEngine("Ducks", "duckduckgo.com/?q={{query}}", openUrl, alert);
     expect(openUrl).toHaveBeenCalledWith("https://duckduckgo.com/?q=test%20search");
     expect(alert).toHaveBeenCalledWith(
       '✅ Test search opened!\n\nEngine: Ducks\nTest query: "test search"\n\nIf the search page opened correctly, your configuration is working!',
@@ -104,19 +104,30 @@ describe("testSearchEngine", () => {
     );
   });
 
-  it("reports a template the URL parser rejects and opens nothing", () => {
-    testSearchEngine("Broken", "https://exa mple.com/{{query}}", openUrl, alert);
+  it("reports a template the URL parser rejects and opens nothing", async () => {
+    await testSearchEngine("Broken", "https://exa mple.com/{{query}}", openUrl, alert);
     expect(openUrl).not.toHaveBeenCalled();
     expect(alert).toHaveBeenCalledWith(
       "Invalid URL format for Broken.\n\nURL: https://exa mple.com/{{query}}\n\nMake sure to include {{query}} placeholder and use a valid URL format.\n\nExample: https://www.google.com/search?q={{query}}",
     );
   });
 
-  it("reports any other failure with its message", () => {
+  it("reports a browser that could not be opened, not a test search opened", async () => {
+    openUrl.mockImplementation(() =>
+      Promise.reject(new Error("No browser could be opened: no handler")),
+    );
+    await testSearchEngine("E", "https://e.com/{{query}}", openUrl, alert);
+    expect(alert).toHaveBeenCalledTimes(1);
+    expect(alert).toHaveBeenCalledWith(
+      "❌ Failed to test search engine.\n\nError: No browser could be opened: no handler\n\nPlease check your URL format and try again.",
+    );
+  });
+
+  it("reports any other failure with its message", async () => {
     openUrl.mockImplementation(() => {
       throw new Error("no opener");
     });
-    testSearchEngine("E", "https://e.com/{{query}}", openUrl, alert);
+    await testSearchEngine("E", "https://e.com/{{query}}", openUrl, alert);
     expect(alert).toHaveBeenCalledWith(
       "❌ Failed to test search engine.\n\nError: no opener\n\nPlease check your URL format and try again.",
     );

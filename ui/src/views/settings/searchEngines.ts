@@ -93,15 +93,16 @@ export function testFailedMessage(error: string): string {
 
 /**
  * Tests a template: opens it with the test query through `openUrl` and
- * reports the outcome in an alert box. Templates the URL parser rejects are
- * reported and not opened.
+ * reports the outcome in an alert box once the opener answered: "opened" only
+ * when a browser was started. Templates the URL parser rejects are reported
+ * and not opened.
  */
-export function testSearchEngine(
+export async function testSearchEngine(
   name: string,
   template: string,
-  openUrl: (url: string) => void,
+  openUrl: (url: string) => Promise<void> | void,
   alert: (message: string) => void,
-): void {
+): Promise<void> {
   try {
     const url = testSearchUrl(template);
     try {
@@ -112,7 +113,7 @@ export function testSearchEngine(
       return;
     }
     console.log("[Test Search] Opening test URL:", url);
-    openUrl(url);
+    await openUrl(url);
     alert(testOpenedMessage(name));
   } catch (error) {
     console.error("[Test Search] Error:", error);
