@@ -74,6 +74,8 @@ export interface ElectronAPI {
   openLogFile(): Promise<void>;
   showWarning(message: string): Promise<SuccessResult>;
   closeWindow(): void;
+  /** Tells the core whether the settings page holds unsaved changes: closing its window then asks. */
+  setSettingsUnsaved(unsaved: boolean): void;
   openAccessibilitySettings(): void;
   checkAccessibilityPermission(): Promise<AccessibilityPermission>;
   getStartAtLogin(): Promise<StartAtLogin>;
@@ -100,6 +102,8 @@ export interface ElectronAPI {
   onNavigateToTab(handler: (tab: string) => void): Disposer;
   /** Subscribes to "settings-changed": another process saved settings. */
   onSettingsChanged(handler: () => void): Disposer;
+  /** Subscribes to "settings-close-requested": the user asked to close the window with unsaved changes. */
+  onSettingsCloseRequested(handler: () => void): Disposer;
   /** Subscribes to "hotkey-status-changed"; the handler gets the new status. */
   onHotkeyStatusChanged(handler: (status: HotkeyStatusInfo) => void): Disposer;
 }
@@ -208,6 +212,9 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     closeWindow: () => {
       fire("close_settings_window");
     },
+    setSettingsUnsaved: (unsaved) => {
+      fire("set_settings_unsaved", { unsaved });
+    },
     openAccessibilitySettings: () => {
       fire("open_accessibility_settings");
     },
@@ -227,6 +234,7 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     onShowFloating: (handler) => subscribe("show-floating", handler),
     onNavigateToTab: (handler) => subscribe("navigate-to-tab", handler),
     onSettingsChanged: (handler) => subscribe("settings-changed", () => handler()),
+    onSettingsCloseRequested: (handler) => subscribe("settings-close-requested", () => handler()),
     onHotkeyStatusChanged: (handler) =>
       listen("hotkey-status-changed", (payload) => {
         if (isHotkeyStatus(payload)) handler(payload);

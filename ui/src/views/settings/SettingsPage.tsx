@@ -26,6 +26,7 @@ import { SettingsCard } from "./SettingsCard";
 import { StartAtLoginCard } from "./StartAtLoginCard";
 import { SwitchCard } from "./SwitchCard";
 import {
+  ADD_PROMPT_DESTINATION,
   PAGE_DEFAULT_SETTINGS,
   SUPPORT_URL,
   TABS,
@@ -38,6 +39,7 @@ import {
   toggleDisabledBuiltIn,
   withKey,
 } from "./settingsModel";
+import { UnsavedChangesDialog } from "./UnsavedChangesDialog";
 import { UpdateCard } from "./UpdateCard";
 import "./settings.css";
 import { errorText } from "../../lib/errorText";
@@ -89,6 +91,10 @@ export function SettingsPage() {
   const [appliedFlash, startAppliedFlash] = useFlash(APPLIED_FLASH_MS);
   const [updateResult, setUpdateResult] = useState<UpdateCheckResult | null>(null);
   const [checkingUpdate, setCheckingUpdate] = useState(false);
+  // The window was asked to close with unsaved changes: the page asks what to do with them.
+  const [askingToClose, setAskingToClose] = useState(false);
+  // "+ Prompt" of the floating window asked for the form of a new prompt.
+  const [newPromptAsked, setNewPromptAsked] = useState(false);
   // Records read (start, import) and records saved, for the Providers tab.
   const [reads, setReads] = useState(0);
   const [saves, setSaves] = useState(0);
@@ -185,7 +191,12 @@ export function SettingsPage() {
   useEffect(
     () =>
       bridge().onNavigateToTab((tab) => {
-        if (isTabId(tab)) setActiveTab(tab);
+        if (tab === ADD_PROMPT_DESTINATION) {
+          setActiveTab("prompts");
+          setNewPromptAsked(true);
+        } else if (isTabId(tab)) {
+          setActiveTab(tab);
+        }
       }),
     [],
   );
@@ -218,6 +229,33 @@ export function SettingsPage() {
 
   const saveSettings = () => {
     write(workingRef.current).then(startSavedFlash, reportSaveFailure("the settings"));
+  };
+
+  // Closing the window asks first while changes are unsaved: the core hears of each change of
+  // that state, and on a close request it asks the page (here) instead of closing.
+  const hasChanges = recordsDiffer(workingCopy, savedCopy);
+  useEffect(() => {
+    bridge().setSettingsUnsaved(hasChanges);
+  }, [hasChanges]);
+
+  useEffect(
+    () =>
+      bridge().onSettingsCloseRequested(() => {
+        if (recordsDiffer(workingRef.current, savedRef.current)) setAskingToClose(true);
+        else bridge().closeWindow();
+      }),
+    [],
+  );
+
+  const saveAndClose = () => {
+    setAskingToClose(false);
+    write(workingRef.current).then(() => bridge().closeWindow(), reportSaveFailure("the settings"));
+  };
+
+  const discardAndClose = () => {
+    setAskingToClose(false);
+    setWorkingCopy(savedRef.current);
+    bridge().closeWindow();
   };
 
   const exportSettings = async () => {
@@ -270,7 +308,6 @@ export function SettingsPage() {
 
   const isDark = resolveDarkMode(workingCopy.theme);
   const { accent } = effectiveColours(workingCopy);
-  const hasChanges = recordsDiffer(workingCopy, savedCopy);
   const pageStyle = {
     // Without an accent: violet, a step lighter on the dark background.
     "--settings-accent": accent ?? (isDark ? VIOLET[500] : VIOLET[600]),
@@ -388,6 +425,8 @@ export function SettingsPage() {
               <CustomPromptEditor
                 prompts={workingCopy.customPrompts ?? []}
                 onChange={(prompts) => edit("customPrompts", prompts)}
+                newPromptAsked={newPromptAsked}
+                onNewPromptOpened={() => setNewPromptAsked(false)}
               />
             </>
           )}
@@ -424,28 +463,46 @@ export function SettingsPage() {
             📥 Import
           </button>
         </div>
-        <button
-          type="button"
-          disabled={!savedFlash && !hasChanges}
-          onClick={saveSettings}
-          style={
-            !savedFlash && hasChanges ? { background: saveButtonBackground(accent) } : undefined
-          }
-          class={`rounded-lg px-6 py-2 text-sm font-semibold ${
-            savedFlash
-              ? "bg-green-500 text-white"
-              : hasChanges
-                ? "text-white shadow-md hover:opacity-90"
-                : "wdlm-save-idle cursor-not-allowed bg-gray-200 text-gray-400"
-          }`}
-        >
-          {savedFlash ? "✓ Saved!" : "Save Settings"}
-        </button>
+        <div class="flex items-center justify-end gap-3">
+          {hasChanges && !savedFlash && (
+            <span class="flex items-center gap-1.5 text-xs font-medium text-gray-600">
+              <span
+                aria-hidden="true"
+                class="inline-block h-2 w-2 rounded-full bg-[var(--settings-accent)]"
+              />
+              Unsaved changes
+            </span>
+          )}
+          <button
+            type="button"
+            disabled={!savedFlash && !hasChanges}
+            onClick={saveSettings}
+            style={
+              !savedFlash && hasChanges ? { background: saveButtonBackground(accent) } : undefined
+            }
+            class={`rounded-lg px-6 py-2 text-sm font-semibold ${
+              savedFlash
+                ? "bg-green-500 text-white"
+                : hasChanges
+                  ? "text-white shadow-md hover:opacity-90"
+                  : "wdlm-save-idle cursor-not-allowed bg-gray-200 text-gray-400"
+            }`}
+          >
+            {savedFlash ? "✓ Saved!" : "Save Settings"}
+          </button>
+        </div>
         {/* In the footer's right padding, beside the button rather than over it. */}
         <div class="absolute right-1 bottom-1">
           <ResizeGrip />
         </div>
       </footer>
+      {askingToClose && (
+        <UnsavedChangesDialog
+          onSave={saveAndClose}
+          onDiscard={discardAndClose}
+          onCancel={() => setAskingToClose(false)}
+        />
+      )}
     </div>
   );
 }
