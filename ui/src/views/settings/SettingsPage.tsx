@@ -346,7 +346,7 @@ export function SettingsPage() {
         </nav>
       </header>
 
-      <main class="flex-1 overflow-y-auto px-4 py-6">
+      <main class="wdlm-settings-main flex-1 overflow-y-auto px-4 py-6">
         <div class="mx-auto flex max-w-2xl flex-col gap-6">
           {activeTab === "general" && (
             <>
