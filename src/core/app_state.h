@@ -52,11 +52,16 @@ class AppState {
   void end_capture() { is_capturing_.store(false); }
   bool is_capturing() const { return is_capturing_.load(); }
 
+  // Whether the settings page holds changes it has not saved, as it last said.
+  bool settings_unsaved() const { return settings_unsaved_.load(); }
+  void set_settings_unsaved(bool value) { settings_unsaved_.store(value); }
+
  private:
   std::shared_ptr<HttpClient> net_client_;
   mutable std::mutex target_mutex_;
   TargetWindow target_;
   std::atomic<bool> is_capturing_{false};
+  std::atomic<bool> settings_unsaved_{false};
   EventCount floating_renders_;
   std::mutex tab_mutex_;
   std::optional<std::string> pending_settings_tab_;

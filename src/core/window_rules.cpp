@@ -27,4 +27,14 @@ void deliver_pending_settings_tab(AppContext& app) {
   if (auto tab = app.state.take_pending_settings_tab()) app.windows.emit(kNavigateToTabEvent, *tab);
 }
 
+void close_settings_window(AppContext& app) {
+  app.state.set_settings_unsaved(false);
+  if (app.windows.exists(kSettingsLabel)) app.windows.close(kSettingsLabel);
+}
+
+void on_settings_close_requested(AppContext& app) {
+  if (app.state.settings_unsaved() && app.windows.emit(kSettingsCloseRequestedEvent, nullptr)) return;
+  close_settings_window(app);
+}
+
 }  // namespace wordloom

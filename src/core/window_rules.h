@@ -21,4 +21,13 @@ void open_settings_window(AppContext& app, std::optional<std::string> tab = std:
 // Called when a settings page starts listening for "navigate-to-tab".
 void deliver_pending_settings_tab(AppContext& app);
 
+// Closes the settings window (when it exists); a new window starts with nothing unsaved.
+void close_settings_window(AppContext& app);
+
+// The user asked to close the settings window (its close button, the system's close key). With
+// changes the page has not saved, the page is asked ("settings-close-requested") and answers by
+// closing the window or keeping it; otherwise, or when no page listens to ask, it closes.
+// UI thread (the window's close handler).
+void on_settings_close_requested(AppContext& app);
+
 }  // namespace wordloom

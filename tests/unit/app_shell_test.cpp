@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -192,6 +193,52 @@ TEST_F(ShellTest, HotkeyStatusIsAnsweredLoggedAndSentToThePages) {
   t.shortcut.report(cases[std::size(cases) - 1].status);
   std::lock_guard lock(t.windows.mutex);
   EXPECT_EQ(t.windows.events.size(), events_before);
+}
+
+TEST_F(ShellTest, ClosingTheSettingsWindowAsksItsPageOnlyWithUnsavedChanges) {
+  struct Case {
+    const char* name;
+    bool unsaved;
+    bool page_listens;
+    bool asks;  // the page hears "settings-close-requested" and the window stays
+  };
+  const Case cases[] = {
+      {"nothing unsaved", false, true, false},
+      {"unsaved changes", true, true, true},
+      {"unsaved, but no page to ask (still loading, or gone)", true, false, false},
+  };
+  for (const Case& c : cases) {
+    testing::TestApp t;
+    AppShell shell{t.core, [] {}};
+    if (c.page_listens) t.windows.listened_events.insert(std::string(kSettingsCloseRequestedEvent));
+    t.call("open_settings", {{"tab", nullptr}});
+    t.call("set_settings_unsaved", {{"unsaved", c.unsaved}});
+    shell.on_settings_close_requested();
+    EXPECT_EQ(t.windows.exists(kSettingsLabel), c.asks) << c.name;
+    std::lock_guard lock(t.windows.mutex);
+    const bool asked = std::any_of(t.windows.events.begin(), t.windows.events.end(),
+                                   [](const auto& e) { return e.event == kSettingsCloseRequestedEvent; });
+    EXPECT_EQ(asked, c.unsaved) << c.name << ": asked whenever something is unsaved";
+  }
+}
+
+TEST_F(ShellTest, TheSettingsPageAnswersAnAskedCloseAndANewWindowStartsSaved) {
+  t.windows.listened_events.insert(std::string(kSettingsCloseRequestedEvent));
+  t.call("open_settings", {{"tab", nullptr}});
+  t.call("set_settings_unsaved", {{"unsaved", true}});
+  shell.on_settings_close_requested();
+  ASSERT_TRUE(t.windows.exists(kSettingsLabel)) << "Cancel: the page keeps the window";
+
+  t.call("close_settings_window");  // Save or Discard: the page closes it
+  EXPECT_FALSE(t.windows.exists(kSettingsLabel));
+  EXPECT_FALSE(t.state.settings_unsaved());
+
+  t.call("open_settings", {{"tab", nullptr}});
+  shell.on_settings_close_requested();
+  EXPECT_FALSE(t.windows.exists(kSettingsLabel)) << "the new page has said nothing yet";
+
+  EXPECT_THAT(t.reject("set_settings_unsaved", {{"unsaved", "yes"}}),
+              ::testing::HasSubstr("expected a boolean"));
 }
 
 TEST_F(ShellTest, ReadyOnceWhenTheFloatingPageListensForCaptures) {

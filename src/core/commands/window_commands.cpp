@@ -20,7 +20,12 @@ void add_window_commands(CommandTable& table, AppContext& app) {
                return nullptr;
              }});
   table.add({"close_settings_window", {}, [&app](const CommandArgs&) -> json {
-               if (app.windows.exists(kSettingsLabel)) app.windows.close(kSettingsLabel);
+               close_settings_window(app);
+               return nullptr;
+             }});
+  // The settings page says whether it holds unsaved changes: closing the window then asks first.
+  table.add({"set_settings_unsaved", {{"unsaved", args::is_bool()}}, [&app](const CommandArgs& a) -> json {
+               app.state.set_settings_unsaved(a.value("unsaved").get<bool>());
                return nullptr;
              }});
   table.add({"check_accessibility_permission", {}, [&app](const CommandArgs&) -> json {

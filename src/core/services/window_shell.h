@@ -17,6 +17,9 @@ inline constexpr std::string_view kSettingsLabel = "settings";
 inline constexpr std::string_view kNavigateToTabEvent = "navigate-to-tab";
 // Settings were changed by another process; the payload lists the changed keys.
 inline constexpr std::string_view kSettingsChangedEvent = "settings-changed";
+// The user asked to close the settings window while its page holds unsaved changes: the page asks
+// what to do with them (and closes the window itself, or keeps it).
+inline constexpr std::string_view kSettingsCloseRequestedEvent = "settings-close-requested";
 
 struct Point {
   int x = 0;

@@ -106,6 +106,10 @@ void AppShell::on_floating_focus_lost() {
   wordloom::on_floating_focus_lost(core_.app);
 }
 
+void AppShell::on_settings_close_requested() {
+  wordloom::on_settings_close_requested(core_.app);
+}
+
 bool AppShell::on_page_listening(std::string_view label, std::string_view event) {
   if (label == kSettingsLabel && event == kNavigateToTabEvent) deliver_pending_settings_tab(core_.app);
   if (floating_ready_ || label != kFloatingLabel || event != "show-floating") return false;

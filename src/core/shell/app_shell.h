@@ -42,6 +42,9 @@ class AppShell {
   void on_trigger_request();
   // The floating window lost the keyboard focus to another program.
   void on_floating_focus_lost();
+  // The user asked to close the settings window (its close button or the system's close key); the
+  // adapter leaves the window alone and the shell closes it, or has the page ask first.
+  void on_settings_close_requested();
   // A page of the window `label` started listening for `event`. True exactly once: when the
   // floating page is first ready to show a capture (the application stops being busy then).
   bool on_page_listening(std::string_view label, std::string_view event);

@@ -137,10 +137,12 @@ LRESULT Win32Windows::handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
       host_.focus(label);
       return 0;
     case WM_CLOSE:
-      // The floating window only hides; the settings window goes away.
+      // The floating window only hides; the settings window goes away when its handler says so.
       if (label == kFloatingLabel) {
         ShowWindow(window, SW_HIDE);
         host_.set_visible(label, false);
+      } else if (settings_close_) {
+        settings_close_();
       } else {
         host_.close_view(label);
         DestroyWindow(window);

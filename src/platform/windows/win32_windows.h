@@ -27,6 +27,9 @@ class Win32Windows final : public WindowShell {
   // Told on the UI thread when the floating window loses the keyboard focus to another program
   // (not to one of Wordloom's own windows or dialogs).
   void set_floating_focus_lost_handler(std::function<void()> handler) { focus_lost_ = std::move(handler); }
+  // Told on the UI thread when the user asks to close the settings window; the handler decides
+  // (and closes it through close()). Without one the window closes at once.
+  void set_settings_close_handler(std::function<void()> handler) { settings_close_ = std::move(handler); }
 
   bool exists(std::string_view label) override;
   bool is_visible(std::string_view label) override;
@@ -68,6 +71,7 @@ class Win32Windows final : public WindowShell {
   UiThread& ui_;
   WebView2Host& host_;
   std::function<void()> focus_lost_;
+  std::function<void()> settings_close_;
   HWND floating_ = nullptr;
   HWND settings_ = nullptr;
 };

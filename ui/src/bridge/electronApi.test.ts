@@ -114,6 +114,13 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
   ["showWarning", (a) => a.showWarning("m"), "show_warning", { message: "m" }, true],
   ["closeWindow", (a) => a.closeWindow(), "close_settings_window", {}, false],
   [
+    "setSettingsUnsaved",
+    (a) => a.setSettingsUnsaved(true),
+    "set_settings_unsaved",
+    { unsaved: true },
+    false,
+  ],
+  [
     "openAccessibilitySettings",
     (a) => a.openAccessibilitySettings(),
     "open_accessibility_settings",

@@ -75,6 +75,8 @@ export interface ElectronAPI {
   openLogFile(): Promise<void>;
   showWarning(message: string): Promise<SuccessResult>;
   closeWindow(): void;
+  /** Tells the core whether the settings page holds unsaved changes: closing its window then asks. */
+  setSettingsUnsaved(unsaved: boolean): void;
   openAccessibilitySettings(): void;
   checkAccessibilityPermission(): Promise<AccessibilityPermission>;
   getStartAtLogin(): Promise<StartAtLogin>;
@@ -106,6 +108,8 @@ export interface ElectronAPI {
   onNavigateToTab(handler: (tab: string) => void): Disposer;
   /** Subscribes to "settings-changed": another process saved settings. */
   onSettingsChanged(handler: () => void): Disposer;
+  /** Subscribes to "settings-close-requested": the user asked to close the window with unsaved changes. */
+  onSettingsCloseRequested(handler: () => void): Disposer;
   /** Subscribes to "hotkey-status-changed"; the handler gets the new status. */
   onHotkeyStatusChanged(handler: (status: HotkeyStatusInfo) => void): Disposer;
 }
@@ -212,6 +216,9 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     closeWindow: () => {
       fire("close_settings_window");
     },
+    setSettingsUnsaved: (unsaved) => {
+      fire("set_settings_unsaved", { unsaved });
+    },
     openAccessibilitySettings: () => {
       fire("open_accessibility_settings");
     },
@@ -237,6 +244,7 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     onShowFloating: (handler) => subscribe("show-floating", handler),
     onNavigateToTab: (handler) => subscribe("navigate-to-tab", handler),
     onSettingsChanged: (handler) => subscribe("settings-changed", () => handler()),
+    onSettingsCloseRequested: (handler) => subscribe("settings-close-requested", () => handler()),
     onHotkeyStatusChanged: (handler) =>
       listen("hotkey-status-changed", (payload) => {
         if (isHotkeyStatus(payload)) handler(payload);

@@ -49,6 +49,7 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     openLogFile: vi.fn(() => Promise.resolve()),
     showWarning: vi.fn(() => Promise.resolve({ success: true })),
     closeWindow: vi.fn(),
+    setSettingsUnsaved: vi.fn(),
     openAccessibilitySettings: vi.fn(),
     checkAccessibilityPermission: vi.fn(() => Promise.resolve({ granted: true })),
     getStartAtLogin: vi.fn(() => Promise.resolve({ available: true, enabled: false })),
@@ -76,6 +77,7 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     onShowFloating: vi.fn(() => () => undefined),
     onNavigateToTab: vi.fn(() => () => undefined),
     onSettingsChanged: vi.fn(() => () => undefined),
+    onSettingsCloseRequested: vi.fn(() => () => undefined),
     onHotkeyStatusChanged: vi.fn(() => () => undefined),
     ...overrides,
   };

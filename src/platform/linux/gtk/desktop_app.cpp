@@ -128,6 +128,7 @@ void start_up(GApplication* application, gpointer data) {
   Desktop& d = *running;
   GtkWindows& windows = d.platform->gtk_windows();
   windows.set_floating_focus_lost_handler([&d] { d.shell.on_floating_focus_lost(); });
+  windows.set_settings_close_handler([&d] { d.shell.on_settings_close_requested(); });
   // Busy until the floating page is ready to show a capture. (Only with a session bus: that is
   // where the state is published.)
   const bool publish_busy = g_application_get_dbus_connection(application) != nullptr;

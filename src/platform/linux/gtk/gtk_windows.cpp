@@ -212,6 +212,10 @@ void GtkWindows::build_settings() {
   auto* related = floating_view_ ? WEBKIT_WEB_VIEW(floating_view_) : nullptr;
   settings_view_ = GTK_WIDGET(web_.create_view(kSettingsLabel, related, false));
   gtk_container_add(GTK_CONTAINER(w), settings_view_);
+  g_signal_connect(w, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     return self_of(data)->on_settings_delete();
+                   }),
+                   this);
   g_signal_connect(w, "destroy",
                    G_CALLBACK(+[](GtkWidget* widget, gpointer data) { self_of(data)->on_destroyed(widget); }),
                    this);
@@ -222,6 +226,12 @@ void GtkWindows::build_settings() {
 void GtkWindows::on_destroyed(GtkWidget* window) {
   if (window == floating_) floating_ = floating_view_ = nullptr;
   if (window == settings_) settings_ = settings_view_ = nullptr;
+}
+
+bool GtkWindows::on_settings_delete() {
+  if (!settings_close_) return false;  // GTK destroys the window
+  settings_close_();
+  return true;
 }
 
 void GtkWindows::on_floating_focus_out() {

@@ -1,7 +1,7 @@
 #pragma once
 // The window shell on GTK: the floating window (undecorated, on top, no taskbar entry,
 // transparent where a compositor runs) and the settings window (created centred on demand,
-// destroyed on close). Every method may be called from any thread; work runs on the main thread.
+// destroyed when the shell closes it). Every method may be called from any thread; work runs on the main thread.
 
 #include <functional>
 #include <string_view>
@@ -21,6 +21,9 @@ class GtkWindows final : public WindowShell {
   // Called on the main thread when the floating window loses the keyboard focus to another
   // program (not to one of its own dialogs).
   void set_floating_focus_lost_handler(std::function<void()> handler) { focus_lost_ = std::move(handler); }
+  // Called on the main thread when the user asks to close the settings window; the handler decides
+  // (and closes it through close()). Without one the window closes at once.
+  void set_settings_close_handler(std::function<void()> handler) { settings_close_ = std::move(handler); }
 
   bool exists(std::string_view label) override;
   bool is_visible(std::string_view label) override;
@@ -44,6 +47,7 @@ class GtkWindows final : public WindowShell {
 
   // Signal plumbing (main thread).
   void on_floating_focus_out();
+  bool on_settings_delete();
   void on_destroyed(GtkWidget* window);
   void update_floating_shape();
 
@@ -55,6 +59,7 @@ class GtkWindows final : public WindowShell {
   WebShell& web_;
   PageBridge& bridge_;
   std::function<void()> focus_lost_;
+  std::function<void()> settings_close_;
   GtkWidget* floating_ = nullptr;
   GtkWidget* floating_view_ = nullptr;
   GtkWidget* settings_ = nullptr;

@@ -111,6 +111,7 @@ int run_desktop(int argc, char** argv) {
     ui.quit(1);
   });
   d.platform.win32_windows().set_floating_focus_lost_handler([&d] { d.shell.on_floating_focus_lost(); });
+  d.platform.win32_windows().set_settings_close_handler([&d] { d.shell.on_settings_close_requested(); });
   web.set_listen_observer(
       [&d](std::string_view label, std::string_view event) { d.shell.on_page_listening(label, event); });
   try {

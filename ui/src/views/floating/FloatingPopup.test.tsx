@@ -277,7 +277,7 @@ describe("FloatingPopup: views and transitions", () => {
     const { show, user, api, runTile } = await renderPopup();
     await show(TEXT);
     await user.click(screen.getByRole("button", { name: "+ Prompt" }));
-    expect(api.openSettings).toHaveBeenCalledWith("prompts");
+    expect(api.openSettings).toHaveBeenCalledWith("add-prompt");
     await user.click(screen.getByRole("button", { name: "Settings" }));
     expect(api.openSettings).toHaveBeenLastCalledWith();
     await runTile(/Search/);

@@ -17,6 +17,7 @@ import {
 import { INTERACTION_FAILED_MARKER, SEARCH_MARKER } from "../../lib/markers";
 import { effectiveColours, resolveDarkMode } from "../../lib/theme";
 import type { AIRequest, AIResponse, SettingsRecord } from "../../lib/types";
+import { ADD_PROMPT_DESTINATION } from "../settings/settingsModel";
 import { AICallSlot } from "./aiCall";
 import { ConnectProviderPanel } from "./ConnectProviderPanel";
 import { EmptyPanel } from "./EmptyPanel";
@@ -486,7 +487,7 @@ export function FloatingPopup() {
         working={view === "loading" || aiRunning}
         showActionButtons={view === "actions"}
         onHistory={() => setView("history")}
-        onAddPrompt={() => bridge().openSettings("prompts")}
+        onAddPrompt={() => bridge().openSettings(ADD_PROMPT_DESTINATION)}
         onSettings={() => bridge().openSettings()}
         onClose={hide}
       />

@@ -14,6 +14,10 @@ export interface CustomPromptEditorProps {
   prompts: readonly CustomPrompt[];
   /** Receives the whole new list after every change. */
   onChange: (prompts: CustomPrompt[]) => void;
+  /** Opens the form of a new prompt as if "+ Add Prompt" were clicked (another window asked). */
+  newPromptAsked?: boolean;
+  /** Told once that form is open. */
+  onNewPromptOpened?: () => void;
 }
 
 /** How long after the form appears its label box takes the focus. */
@@ -27,7 +31,12 @@ interface PromptForm {
 }
 
 /** The "Custom Prompts" card: adds, edits, switches, orders and deletes custom prompts. */
-export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProps) {
+export function CustomPromptEditor({
+  prompts,
+  onChange,
+  newPromptAsked = false,
+  onNewPromptOpened,
+}: CustomPromptEditorProps) {
   const [form, setForm] = useState<PromptForm | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
   const formRef = useRef<HTMLDivElement>(null);
@@ -45,6 +54,19 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
     setForm(next);
     setPickerOpen(false);
   };
+
+  const openNewForm = () =>
+    openForm({ id: newPromptId(), label: "", template: "", icon: NEW_PROMPT_ICON });
+
+  // Each request opens the form once, however often the editor draws meanwhile.
+  const askAnswered = useRef(false);
+  useEffect(() => {
+    if (!newPromptAsked) askAnswered.current = false;
+    if (!newPromptAsked || askAnswered.current) return;
+    askAnswered.current = true;
+    openNewForm();
+    onNewPromptOpened?.();
+  });
 
   const closeForm = () => {
     setForm(null);
@@ -89,9 +111,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
       aside={
         <button
           type="button"
-          onClick={() =>
-            openForm({ id: newPromptId(), label: "", template: "", icon: NEW_PROMPT_ICON })
-          }
+          onClick={openNewForm}
           class="shrink-0 rounded-lg bg-[var(--settings-accent)] px-3 py-1.5 text-sm font-medium text-white shadow-xs hover:opacity-90"
         >
           + Add Prompt

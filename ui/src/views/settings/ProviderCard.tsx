@@ -10,6 +10,7 @@ import {
   keyStorageText,
   modelListText,
 } from "./providers";
+import { ModelPicker } from "./ModelPicker";
 import { ProviderTest } from "./ProviderTest";
 import { SettingsCard } from "./SettingsCard";
 import { useModelList } from "./useModelList";
@@ -22,6 +23,8 @@ export interface ProviderCardProps {
   info: ProvidersInfo | null;
   /** Sets a member of the working copy (saved with "Save Settings"). */
   onEdit: (member: ProviderFields[keyof ProviderFields], value: string) => void;
+  /** Whether the actions use this provider; another's failed model list is no alarm. */
+  inUse: boolean;
 }
 
 const textBox =
@@ -32,10 +35,10 @@ const fieldLabel = "mb-1 block text-sm font-medium text-gray-700";
 const note = "mt-1 text-xs text-gray-500";
 
 /** One provider: its key, endpoint and model, and a test of them. */
-export function ProviderCard({ provider, values, info, onEdit }: ProviderCardProps) {
+export function ProviderCard({ provider, values, info, onEdit, inUse }: ProviderCardProps) {
   const { id, fields } = provider;
   const models = useModelList(id, values.baseUrl, values.key);
-  // The list follows the endpoint and key once the user has left the field.
+  // The list follows the endpoint and key when typing pauses, and at once when the field is left.
   const reloadModels = () => models.loadIfChanged(values.baseUrl, values.key);
 
   return (
@@ -68,6 +71,7 @@ export function ProviderCard({ provider, values, info, onEdit }: ProviderCardPro
           id={`${id}-model`}
           value={values.model}
           state={models.state}
+          inUse={inUse}
           onInput={(model) => onEdit(fields.model, model)}
           onRefresh={() => models.load(values.baseUrl, values.key)}
         />
@@ -214,13 +218,13 @@ interface ModelFieldProps {
   id: string;
   value: string;
   state: ModelListState;
+  inUse: boolean;
   onInput: (model: string) => void;
   onRefresh: () => void;
 }
 
 /** The model, typed freely or picked from the endpoint's list. */
-function ModelField({ id, value, state, onInput, onRefresh }: ModelFieldProps) {
-  const listId = `${id}-choices`;
+function ModelField({ id, value, state, inUse, onInput, onRefresh }: ModelFieldProps) {
   const stateId = `${id}-list-state`;
   return (
     <div>
@@ -228,31 +232,23 @@ function ModelField({ id, value, state, onInput, onRefresh }: ModelFieldProps) {
         Model
       </label>
       <div class="flex gap-2">
-        <input
+        <ModelPicker
           id={id}
-          type="text"
-          list={listId}
           value={value}
+          models={state.status === "listed" ? state.models : []}
           placeholder="The provider's default model"
-          autocapitalize="off"
-          autocorrect="off"
-          spellcheck={false}
-          aria-describedby={stateId}
-          onInput={(event) => onInput(event.currentTarget.value)}
+          describedBy={stateId}
+          onInput={onInput}
           class={`${textBox} font-mono`}
         />
         <button type="button" onClick={onRefresh} class={sideButton}>
           Refresh
         </button>
       </div>
-      <datalist id={listId}>
-        {state.status === "listed" &&
-          state.models.map((model) => <option key={model} value={model} />)}
-      </datalist>
       <p
         id={stateId}
         aria-live="polite"
-        class={state.status === "failed" ? "mt-1 text-xs text-red-600" : note}
+        class={state.status === "failed" && inUse ? "mt-1 text-xs text-red-600" : note}
       >
         {modelListText(state)}
       </p>

@@ -8,7 +8,9 @@ import type {
   ProviderTestResult,
   SettingsRecord,
 } from "../../lib/types";
+import { advance } from "../../test/timers";
 import { card, flush, renderSettingsPage, saveButton, tab } from "./settingsHarness";
+import { MODEL_LIST_PAUSE_MS } from "./useModelList";
 
 const STORED: SettingsRecord = {
   openaiKey: "sk-stored",
@@ -45,9 +47,9 @@ const modelField = (of: typeof openai) => of().getByRole("combobox", { name: "Mo
 const modelChoices = (of: typeof openai) =>
   Array.from(
     document
-      .getElementById(modelField(of).getAttribute("list") ?? "")
-      ?.querySelectorAll("option") ?? [],
-  ).map((option) => option.value);
+      .getElementById(modelField(of).getAttribute("aria-controls") ?? "")
+      ?.querySelectorAll("[role=option]") ?? [],
+  ).map((option) => option.textContent);
 const testButton = () => openai().getByRole("button", { name: /^(Test|Testing…)$/ });
 
 describe("Providers tab", () => {
@@ -195,6 +197,42 @@ describe("Providers tab", () => {
     expect(endpoint).toHaveAttribute("aria-invalid", "false");
   });
 
+  it("says an endpoint's problem once, and asks no endpoint with it", async () => {
+    // The core answers an invalid address with the same text the field shows.
+    const listProviderModels = vi.fn(({ baseUrl }: ProviderModelsRequest) =>
+      Promise.resolve({
+        models: [],
+        error: baseUrl === "http://" ? "The address has no host name." : null,
+      }),
+    );
+    const { user } = await openTab(STORED, { listProviderModels });
+    await user.type(endpointField(openai), "http://");
+    advance(MODEL_LIST_PAUSE_MS);
+    await user.tab();
+    await flush();
+    expect(openai().getAllByText("The address has no host name.")).toHaveLength(1);
+    expect(listProviderModels).not.toHaveBeenCalledWith(
+      expect.objectContaining({ baseUrl: "http://" }),
+    );
+    expect(modelField(openai)).toHaveAccessibleDescription(
+      "Models are listed once the endpoint and key above are valid.",
+    );
+  });
+
+  it.each([
+    ["in use", "openai", true],
+    ["not in use", "anthropic", false],
+  ])("shows a failed model list in red only for the provider %s", async (_name, chosen, red) => {
+    await openTab(
+      { ...STORED, defaultProvider: chosen },
+      {
+        listProviderModels: vi.fn(() => Promise.resolve({ models: [], error: "401 Unauthorized" })),
+      },
+    );
+    const line = openai().getByText("401 Unauthorized");
+    expect(line.classList.contains("text-red-600")).toBe(red);
+  });
+
   it("flags a stored key that spans lines", async () => {
     await openTab({ ...STORED, anthropicKey: "sk-one\nsk-two" });
     expect(anthropic().getByRole("alert")).toHaveTextContent(
@@ -269,6 +307,51 @@ describe("Providers tab", () => {
         { provider: "openai", baseUrl: "http://localhost:1234/v1", key: "" },
         { provider: "openai", baseUrl: "http://localhost:1234/v1", key: "" },
       ]);
+    });
+
+    it("offers the whole list whatever the field holds, narrowed only by typing", async () => {
+      const listProviderModels = vi.fn(listing({ openai: ["gpt-4o", "gpt-4o-mini", "o1"] }));
+      const { user } = await openTab(STORED, { listProviderModels });
+      const field = modelField(openai);
+      const shown = () =>
+        openai()
+          .queryAllByRole("option")
+          .map((option) => option.textContent);
+      expect(shown()).toEqual([]);
+
+      await user.click(field);
+      expect(field).toHaveAttribute("aria-expanded", "true");
+      expect(shown()).toEqual(["gpt-4o", "gpt-4o-mini", "o1"]);
+      expect(openai().getByRole("option", { selected: true })).toHaveTextContent("gpt-4o");
+      await user.click(openai().getByRole("option", { name: "o1" }));
+      expect(field).toHaveValue("o1");
+      expect(shown()).toEqual([]);
+
+      await user.clear(field);
+      await user.type(field, "MINI");
+      expect(shown()).toEqual(["gpt-4o-mini"]);
+      await user.keyboard("{Escape}");
+      expect(shown()).toEqual([]);
+      await user.keyboard("{ArrowDown}");
+      expect(shown()).toEqual(["gpt-4o", "gpt-4o-mini", "o1"]);
+      await user.keyboard("{ArrowDown}{ArrowDown}{Enter}");
+      expect(field).toHaveValue("gpt-4o-mini");
+    });
+
+    it("asks again when typing in the endpoint pauses", async () => {
+      const { user, api } = await openTab();
+      await user.type(endpointField(openai), "http://localhost:1234/v1");
+      const asked = () =>
+        vi.mocked(api.listProviderModels).mock.calls.filter(([r]) => r.provider === "openai");
+      expect(asked()).toHaveLength(1);
+      advance(MODEL_LIST_PAUSE_MS - 1);
+      expect(asked()).toHaveLength(1);
+      advance(1);
+      expect(asked().at(-1)).toEqual([
+        { provider: "openai", baseUrl: "http://localhost:1234/v1", key: "sk-stored" },
+      ]);
+      advance(MODEL_LIST_PAUSE_MS);
+      expect(asked()).toHaveLength(2);
     });
 
     it("shows only the answer to the latest request", async () => {

@@ -50,6 +50,7 @@ export function ProvidersTab({ settings, onEdit, saves }: ProvidersTabProps) {
           values={providerValues(settings, provider.fields)}
           info={info}
           onEdit={onEdit}
+          inUse={provider.id === selectedProvider(settings.defaultProvider)}
         />
       ))}
     </>

@@ -452,6 +452,83 @@ describe("SettingsPage", () => {
     });
   });
 
+  describe("unsaved changes", () => {
+    type Page = Awaited<ReturnType<typeof renderPage>>;
+    const unsavedLine = () => screen.queryByText("Unsaved changes", { selector: "footer *" });
+    const dialog = () => screen.queryByRole("alertdialog", { name: "Unsaved changes" });
+    const answer = (page: Page, choice: string) =>
+      page.user.click(within(dialog() as HTMLElement).getByRole("button", { name: choice }));
+
+    it("are marked, and the core hears whether there are any", async () => {
+      const { user, unsavedTold } = await renderPage();
+      expect(unsavedLine()).not.toBeInTheDocument();
+      expect(unsavedTold()).toBe(false);
+
+      const sticky = screen.getByRole("checkbox", {
+        name: "Pin tooltip (stays open until manually closed)",
+      });
+      await user.click(sticky);
+      expect(unsavedLine()).toBeInTheDocument();
+      expect(unsavedTold()).toBe(true);
+      await user.click(sticky);
+      expect(unsavedLine()).not.toBeInTheDocument();
+      expect(unsavedTold()).toBe(false);
+    });
+
+    it("closes at once when the window is to close with nothing unsaved", async () => {
+      const page = await renderPage();
+      await page.requestClose();
+      expect(dialog()).not.toBeInTheDocument();
+      expect(page.api.closeWindow).toHaveBeenCalledTimes(1);
+    });
+
+    it.each([
+      ["Save", true, true],
+      ["Discard", false, true],
+      ["Cancel", false, false],
+      ["Escape", false, false],
+    ])(
+      "asks before closing with unsaved changes, and %s answers",
+      async (choice, saves, closes) => {
+        const page = await renderPage();
+        await page.user.click(screen.getByRole("checkbox", { name: RESTORE_CLIPBOARD }));
+        await page.requestClose();
+        expect(dialog()).toBeInTheDocument();
+        expect(page.api.closeWindow).not.toHaveBeenCalled();
+        expect(within(dialog() as HTMLElement).getByRole("button", { name: "Save" })).toHaveFocus();
+
+        if (choice === "Escape") await page.user.keyboard("{Escape}");
+        else await answer(page, choice);
+        await flush();
+        await flush();
+        expect(dialog()).not.toBeInTheDocument();
+        expect(page.saved()).toEqual(
+          saves ? [{ ...STORED, restoreClipboardAfterPaste: true }] : [],
+        );
+        expect(page.api.closeWindow).toHaveBeenCalledTimes(closes ? 1 : 0);
+        // Kept for a later save after Cancel; nothing is pending once closed.
+        advance(100); // effects run after the next frame
+        expect(page.unsavedTold()).toBe(!closes);
+      },
+    );
+
+    it("stays open, with the changes pending, when the save is refused", async () => {
+      const page = await renderPage({
+        bridge: {
+          saveSettings: vi.fn(() => Promise.resolve({ success: false, error: "Disk full" })),
+        },
+      });
+      await page.user.click(screen.getByRole("checkbox", { name: RESTORE_CLIPBOARD }));
+      await page.requestClose();
+      await answer(page, "Save");
+      await flush();
+      expect(alert).toHaveBeenCalledWith("Save failed: Disk full");
+      expect(page.api.closeWindow).not.toHaveBeenCalled();
+      expect(unsavedLine()).toBeInTheDocument();
+      expect(page.unsavedTold()).toBe(true);
+    });
+  });
+
   describe("tabs", () => {
     it("follows navigate-to-tab for its tab ids and ignores anything else", async () => {
       const { navigate, dispose, unmount } = await renderPage();
@@ -464,6 +541,25 @@ describe("SettingsPage", () => {
       expect(screen.getByRole("region", { name: "Built-in Actions" })).toBeInTheDocument();
       unmountNow(unmount);
       expect(dispose).toHaveBeenCalledTimes(1);
+    });
+
+    it("opens the form of a new prompt, in view and focused, when add-prompt is asked", async () => {
+      const scrollIntoView = vi.fn();
+      Element.prototype.scrollIntoView = scrollIntoView;
+      const { navigate, user } = await renderPage();
+      navigate("add-prompt");
+      await flush();
+      expect(tab("Prompts")).toHaveAttribute("aria-selected", "true");
+      const form = screen.getByRole("group", { name: "New prompt" });
+      expect(scrollIntoView.mock.contexts).toEqual([form]);
+      advance(300);
+      expect(screen.getByRole("textbox", { name: "Label" })).toHaveFocus();
+
+      // Asked once: the form does not come back on the next visit of the tab.
+      await user.click(screen.getByRole("button", { name: "Cancel" }));
+      await user.click(tab("General"));
+      await user.click(tab("Prompts"));
+      expect(screen.queryByRole("group", { name: "New prompt" })).not.toBeInTheDocument();
     });
 
     it("shows the cards of each tab in order", async () => {

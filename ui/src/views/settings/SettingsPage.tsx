@@ -26,6 +26,7 @@ import { SettingsCard } from "./SettingsCard";
 import { StartAtLoginCard } from "./StartAtLoginCard";
 import { SwitchCard } from "./SwitchCard";
 import {
+  ADD_PROMPT_DESTINATION,
   PAGE_DEFAULT_SETTINGS,
   SUPPORT_URL,
   TABS,
@@ -38,6 +39,7 @@ import {
   toggleDisabledBuiltIn,
   withKey,
 } from "./settingsModel";
+import { UnsavedChangesDialog } from "./UnsavedChangesDialog";
 import { UpdateCard } from "./UpdateCard";
 import "./settings.css";
 import { errorText } from "../../lib/errorText";
@@ -99,6 +101,10 @@ export function SettingsPage() {
   const [appliedFlash, startAppliedFlash] = useFlash(APPLIED_FLASH_MS);
   const [updateResult, setUpdateResult] = useState<UpdateCheckResult | null>(null);
   const [checkingUpdate, setCheckingUpdate] = useState(false);
+  // The window was asked to close with unsaved changes: the page asks what to do with them.
+  const [askingToClose, setAskingToClose] = useState(false);
+  // "+ Prompt" of the floating window asked for the form of a new prompt.
+  const [newPromptAsked, setNewPromptAsked] = useState(false);
   // Records read (start, import) and records saved, for the Providers tab.
   const [reads, setReads] = useState(0);
   const [saves, setSaves] = useState(0);
@@ -195,7 +201,12 @@ export function SettingsPage() {
   useEffect(
     () =>
       bridge().onNavigateToTab((tab) => {
-        if (isTabId(tab)) setActiveTab(tab);
+        if (tab === ADD_PROMPT_DESTINATION) {
+          setActiveTab("prompts");
+          setNewPromptAsked(true);
+        } else if (isTabId(tab)) {
+          setActiveTab(tab);
+        }
       }),
     [],
   );
@@ -228,6 +239,33 @@ export function SettingsPage() {
 
   const saveSettings = () => {
     write(workingRef.current).then(startSavedFlash, reportSaveFailure("the settings"));
+  };
+
+  // Closing the window asks first while changes are unsaved: the core hears of each change of
+  // that state, and on a close request it asks the page (here) instead of closing.
+  const hasChanges = recordsDiffer(workingCopy, savedCopy);
+  useEffect(() => {
+    bridge().setSettingsUnsaved(hasChanges);
+  }, [hasChanges]);
+
+  useEffect(
+    () =>
+      bridge().onSettingsCloseRequested(() => {
+        if (recordsDiffer(workingRef.current, savedRef.current)) setAskingToClose(true);
+        else bridge().closeWindow();
+      }),
+    [],
+  );
+
+  const saveAndClose = () => {
+    setAskingToClose(false);
+    write(workingRef.current).then(() => bridge().closeWindow(), reportSaveFailure("the settings"));
+  };
+
+  const discardAndClose = () => {
+    setAskingToClose(false);
+    setWorkingCopy(savedRef.current);
+    bridge().closeWindow();
   };
 
   const exportSettings = async () => {
@@ -280,7 +318,6 @@ export function SettingsPage() {
 
   const isDark = resolveDarkMode(workingCopy.theme);
   const { accent } = effectiveColours(workingCopy);
-  const hasChanges = recordsDiffer(workingCopy, savedCopy);
   const pageStyle = {
     // Without an accent: violet, a step lighter on the dark background.
     "--settings-accent": accent ?? (isDark ? VIOLET[500] : VIOLET[600]),
@@ -319,7 +356,7 @@ export function SettingsPage() {
         </nav>
       </header>
 
-      <main class="flex-1 overflow-y-auto px-4 py-6">
+      <main class="wdlm-settings-main flex-1 overflow-y-auto px-4 py-6">
         <div class="mx-auto flex max-w-2xl flex-col gap-6">
           {activeTab === "general" && (
             <>
@@ -398,6 +435,8 @@ export function SettingsPage() {
               <CustomPromptEditor
                 prompts={workingCopy.customPrompts ?? []}
                 onChange={(prompts) => edit("customPrompts", prompts)}
+                newPromptAsked={newPromptAsked}
+                onNewPromptOpened={() => setNewPromptAsked(false)}
               />
             </>
           )}
@@ -434,28 +473,46 @@ export function SettingsPage() {
             📥 Import
           </button>
         </div>
-        <button
-          type="button"
-          disabled={!savedFlash && !hasChanges}
-          onClick={saveSettings}
-          style={
-            !savedFlash && hasChanges ? { background: saveButtonBackground(accent) } : undefined
-          }
-          class={`rounded-lg px-6 py-2 text-sm font-semibold ${
-            savedFlash
-              ? "bg-green-500 text-white"
-              : hasChanges
-                ? "text-white shadow-md hover:opacity-90"
-                : "wdlm-save-idle cursor-not-allowed bg-gray-200 text-gray-400"
-          }`}
-        >
-          {savedFlash ? "✓ Saved!" : "Save Settings"}
-        </button>
+        <div class="flex items-center justify-end gap-3">
+          {hasChanges && !savedFlash && (
+            <span class="flex items-center gap-1.5 text-xs font-medium text-gray-600">
+              <span
+                aria-hidden="true"
+                class="inline-block h-2 w-2 rounded-full bg-[var(--settings-accent)]"
+              />
+              Unsaved changes
+            </span>
+          )}
+          <button
+            type="button"
+            disabled={!savedFlash && !hasChanges}
+            onClick={saveSettings}
+            style={
+              !savedFlash && hasChanges ? { background: saveButtonBackground(accent) } : undefined
+            }
+            class={`rounded-lg px-6 py-2 text-sm font-semibold ${
+              savedFlash
+                ? "bg-green-500 text-white"
+                : hasChanges
+                  ? "text-white shadow-md hover:opacity-90"
+                  : "wdlm-save-idle cursor-not-allowed bg-gray-200 text-gray-400"
+            }`}
+          >
+            {savedFlash ? "✓ Saved!" : "Save Settings"}
+          </button>
+        </div>
         {/* In the footer's right padding, beside the button rather than over it. */}
         <div class="absolute right-1 bottom-1">
           <ResizeGrip />
         </div>
       </footer>
+      {askingToClose && (
+        <UnsavedChangesDialog
+          onSave={saveAndClose}
+          onDiscard={discardAndClose}
+          onCancel={() => setAskingToClose(false)}
+        />
+      )}
     </div>
   );
 }

@@ -154,6 +154,8 @@ export function keyStorageText(
 /** The line under the model field for a fetch of the model list. */
 export type ModelListState =
   | { status: "loading" }
+  /** Not asked: the endpoint or key breaks a rule, said under its own field. */
+  | { status: "invalid" }
   | { status: "failed"; error: string }
   | { status: "listed"; models: string[] };
 
@@ -161,6 +163,8 @@ export function modelListText(state: ModelListState): string {
   switch (state.status) {
     case "loading":
       return "Loading models…";
+    case "invalid":
+      return "Models are listed once the endpoint and key above are valid.";
     case "failed":
       return state.error;
     case "listed":

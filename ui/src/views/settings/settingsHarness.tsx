@@ -1,5 +1,6 @@
 // Test support: the settings window over a fake bridge, with the stored record
-// and the "navigate-to-tab" and "settings-changed" events under the test's control.
+// and the "navigate-to-tab", "settings-changed" and "settings-close-requested" events under the
+// test's control.
 import { act, render, screen, within } from "@testing-library/preact";
 import userEvent from "@testing-library/user-event";
 import { vi } from "vitest";
@@ -15,6 +16,7 @@ export async function renderSettingsPage(
 ) {
   let navigate: (tab: string) => void = () => undefined;
   let settingsChanged: () => void = () => undefined;
+  let closeRequested: () => void = () => undefined;
   let current = stored;
   // The store's record after each save: save_settings keeps the members it is sent.
   let disk = stored;
@@ -28,6 +30,10 @@ export async function renderSettingsPage(
     }),
     onSettingsChanged: vi.fn((handler: () => void) => {
       settingsChanged = handler;
+      return () => undefined;
+    }),
+    onSettingsCloseRequested: vi.fn((handler: () => void) => {
+      closeRequested = handler;
       return () => undefined;
     }),
     ...bridge,
@@ -56,6 +62,13 @@ export async function renderSettingsPage(
       await act(() => settingsChanged());
       await flush();
     },
+    /** The user asks to close the window; the core asks the page. */
+    requestClose: async () => {
+      await act(() => closeRequested());
+      await flush();
+    },
+    /** What the page last told the core about unsaved changes. */
+    unsavedTold: () => vi.mocked(api.setSettingsUnsaved).mock.lastCall?.[0],
     /** The stored record after each save so far. */
     saved: () => afterSaves,
     /** What each save sent. */

@@ -26,6 +26,12 @@ export const TABS: readonly { id: TabId; label: string }[] = Object.freeze([
   { id: "search-engines", label: "Search Engines" },
 ]);
 
+/**
+ * Where "navigate-to-tab" may lead besides a tab: the Prompts tab with the form
+ * of a new prompt open ("+ Prompt" of the floating window).
+ */
+export const ADD_PROMPT_DESTINATION = "add-prompt";
+
 export function isTabId(value: unknown): value is TabId {
   return TABS.some((tab) => tab.id === value);
 }

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import type { ProviderId, ProviderModelsRequest } from "../../lib/types";
-import type { ModelListState } from "./providers";
+import { type ModelListState, addressProblem, keyProblem } from "./providers";
 import { errorText } from "../../lib/errorText";
 
 export interface ModelList {
@@ -12,9 +12,14 @@ export interface ModelList {
   loadIfChanged: (baseUrl: string, key: string) => void;
 }
 
+/** How long typing in the endpoint or key pauses before the list is asked for again. */
+export const MODEL_LIST_PAUSE_MS = 600;
+
 /**
  * One provider's model list, asked for when the card is drawn with the values
- * it is drawn with. Only the latest request's answer is shown.
+ * it is drawn with, and again when typing pauses on new values. Values that
+ * break a rule are not sent: their fields say what is wrong. Only the latest
+ * request's answer is shown.
  */
 export function useModelList(provider: ProviderId, baseUrl: string, key: string): ModelList {
   const [state, setState] = useState<ModelListState>({ status: "loading" });
@@ -27,6 +32,10 @@ export function useModelList(provider: ProviderId, baseUrl: string, key: string)
       const request = { provider, baseUrl, key };
       const mine = ++ticket.current;
       asked.current = request;
+      if (addressProblem(baseUrl) !== null || keyProblem(key) !== null) {
+        setState({ status: "invalid" });
+        return;
+      }
       setState({ status: "loading" });
       bridge()
         .listProviderModels(request)
@@ -51,10 +60,18 @@ export function useModelList(provider: ProviderId, baseUrl: string, key: string)
     load(opening.current.baseUrl, opening.current.key);
   }, [load]);
 
-  const loadIfChanged = (baseUrl: string, key: string) => {
-    const last = asked.current;
-    if (last?.baseUrl !== baseUrl || last.key !== key) load(baseUrl, key);
-  };
+  const loadIfChanged = useCallback(
+    (baseUrl: string, key: string) => {
+      const last = asked.current;
+      if (last?.baseUrl !== baseUrl || last.key !== key) load(baseUrl, key);
+    },
+    [load],
+  );
+
+  useEffect(() => {
+    const timer = setTimeout(() => loadIfChanged(baseUrl, key), MODEL_LIST_PAUSE_MS);
+    return () => clearTimeout(timer);
+  }, [baseUrl, key, loadIfChanged]);
 
   return { state, load, loadIfChanged };
 }
