@@ -69,12 +69,18 @@ target_compile_options(wordloom_console PRIVATE ${WORDLOOM_WARNINGS})
 target_link_options(wordloom_console PRIVATE -municode)
 
 # ---- the installer (Debian's NSIS) ----
+# It ships the programs stripped of their debug information (a tenth of their size); the build
+# folder keeps the unstripped ones, for debugging.
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
   set(WORDLOOM_INSTALLER ${CMAKE_BINARY_DIR}/wordloom-${PROJECT_VERSION}-setup.exe)
+  set(shipped ${CMAKE_BINARY_DIR}/installer-files)
   add_custom_command(
     OUTPUT ${WORDLOOM_INSTALLER}
-    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${shipped}
+    COMMAND ${CMAKE_STRIP} --strip-all -o ${shipped}/wordloom.exe $<TARGET_FILE:wordloom>
+    COMMAND ${CMAKE_STRIP} --strip-all -o ${shipped}/wordloom.com $<TARGET_FILE:wordloom_console>
+    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DBUILD_DIR=${shipped}
             -DLOADER=${WORDLOOM_WEBVIEW2_LOADER} -DICON=${WORDLOOM_ICO} -DOUTFILE=${WORDLOOM_INSTALLER}
             ${CMAKE_SOURCE_DIR}/packaging/windows/wordloom.nsi
     DEPENDS wordloom wordloom_console ${WORDLOOM_ICO} ${CMAKE_SOURCE_DIR}/packaging/windows/wordloom.nsi

@@ -194,7 +194,17 @@ std::string history_label(const std::string& prompt, bool one_time, const json& 
   return kFallbackActionLabel;
 }
 
-// The words joined by spaces, or standard input without its final line break.
+// `text` with each CRLF line end as LF, the line end the rest of Wordloom works with.
+std::string with_lf_line_ends(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+// The words joined by spaces, or standard input (read as bytes: a Ctrl+Z byte is text like any
+// other) with LF line ends and without its final line break.
 std::variant<std::string, UsageError> input_text(const std::vector<std::string>& words, std::istream& in) {
   std::string text;
   if (!words.empty()) {
@@ -203,9 +213,8 @@ std::variant<std::string, UsageError> input_text(const std::vector<std::string>&
       text += word;
     }
   } else {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text = with_lf_line_ends({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     if (text.ends_with('\n')) text.pop_back();
-    if (text.ends_with('\r')) text.pop_back();
   }
   text = to_valid_utf8(text);
   if (blank(text)) return UsageError{words.empty() ? "standard input holds no text" : "no text given"};

@@ -10,8 +10,8 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { sleep, waitFor, xdotool } from "./desktop.mjs";
-import { Session } from "./webdriver.mjs";
+import { sleep, stopAppOfHome, waitFor, xdotool } from "./desktop.mjs";
+import { freePort, Session } from "./webdriver.mjs";
 
 const binary = process.env.WORDLOOM_BINARY;
 const editorBinary = process.env.WORDLOOM_FIXTURE_EDITOR;
@@ -105,7 +105,7 @@ async function shootTheme(theme) {
     ],
     { stdio: "ignore" },
   );
-  const port = 4900 + Math.floor(Math.random() * 500);
+  const port = await freePort();
   const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: "ignore" });
   await sleep(1500);
   const session = await Session.start(`http://127.0.0.1:${port}`, {
@@ -183,6 +183,8 @@ async function shootTheme(theme) {
     await session.quit().catch(() => undefined);
     driver.kill();
     editor.kill();
+    // The application stays in the tray after the session: this run's copy is ended, no other.
+    await stopAppOfHome(binary, home);
     rmSync(home, { recursive: true, force: true });
   }
 }

@@ -10,7 +10,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { appProcessesOfHome } from "./app_processes.mjs";
-import { Key, Session } from "./webdriver.mjs";
+import { freePort, Key, Session } from "./webdriver.mjs";
 
 const binary = process.env.WORDLOOM_BINARY;
 const driverPath = process.env.WEBKIT_WEBDRIVER || "WebKitWebDriver";
@@ -107,7 +107,7 @@ const env = {
   WORDLOOM_UPDATE_URL: `http://127.0.0.1:${updates.address().port}/`,
 };
 for (const name of ["OPENAI_API_KEY", "OPENAI_BASE_URL", "ANTHROPIC_BASE_URL"]) delete env[name];
-const port = 4400 + Math.floor(Math.random() * 500);
+const port = await freePort();
 const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: "ignore" });
 await sleep(1500);
 const session = await Session.start(`http://127.0.0.1:${port}`, {

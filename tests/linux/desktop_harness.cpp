@@ -134,19 +134,98 @@ std::string AppProcess::output() const {
   return text.str();
 }
 
-std::vector<pid_t> processes_of_executable(const fs::path& executable) {
+std::vector<pid_t> processes_in_home(const fs::path& executable, const TestHome& home) {
   std::vector<pid_t> found;
   std::error_code ec;
   const fs::path wanted = fs::canonical(executable, ec);
+  const std::string home_entry = "HOME=" + home.root().string();
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code link_error;
     const fs::path exe = fs::read_symlink(entry.path() / "exe", link_error);
-    if (!link_error && exe == wanted) found.push_back(std::stoi(name));
+    if (link_error || exe != wanted) continue;
+    // The environment it started with; another user's processes cannot be read, and are not ours.
+    std::ifstream environ_file(entry.path() / "environ", std::ios::binary);
+    std::string variable;
+    while (std::getline(environ_file, variable, '\0')) {
+      if (variable == home_entry) {
+        found.push_back(std::stoi(name));
+        break;
+      }
+    }
   }
   return found;
 }
+
+// ---- CopyElsewhere ----
+
+namespace {
+
+// Starts `argv` with `env` (this process's environment when empty); -1 when it cannot start.
+// `keep_fd` stays open in the child.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1) {
+  std::vector<std::string> args = argv, vars = env;
+  std::vector<char*> arg_pointers, env_pointers;
+  for (auto& a : args) arg_pointers.push_back(a.data());
+  arg_pointers.push_back(nullptr);
+  for (auto& e : vars) env_pointers.push_back(e.data());
+  env_pointers.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
+    execvpe(arg_pointers[0], arg_pointers.data(), env.empty() ? environ : env_pointers.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!wait_until([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; }, 5s)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+}  // namespace
+
+CopyElsewhere::CopyElsewhere() {
+  // Xvfb chooses a free display number and writes it to the pipe.
+  int display_pipe[2];
+  if (pipe2(display_pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for Xvfb");
+  x_server_ = spawn({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-nolisten", "tcp", "-screen", "0",
+                     "1024x768x24"},
+                    {}, display_pipe[1]);
+  close(display_pipe[1]);
+  std::string display;
+  char c = 0;
+  while (read(display_pipe[0], &c, 1) == 1 && c != '\n') display += c;
+  close(display_pipe[0]);
+  if (display.empty()) throw std::runtime_error("Xvfb did not start for the other copy");
+
+  std::vector<std::string> env;
+  for (auto& variable : home_.environment()) {
+    if (variable.rfind("DISPLAY=", 0) == 0 || variable.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) continue;
+    env.push_back(variable);
+  }
+  env.push_back("DISPLAY=:" + display);
+  session_ = spawn({"dbus-run-session", "--", WORDLOOM_BINARY}, env);
+  wait_until([this] { return running(); }, 20s);
+}
+
+CopyElsewhere::~CopyElsewhere() {
+  // The application first (dbus-run-session ends with it, taking its bus along), then the X server.
+  for (pid_t pid : processes_in_home(WORDLOOM_DESKTOP_BINARY, home_)) kill(pid, SIGTERM);
+  stop(session_);
+  stop(x_server_);
+}
+
+bool CopyElsewhere::running() const { return !processes_in_home(WORDLOOM_DESKTOP_BINARY, home_).empty(); }
 
 // ---- TrayHost ----
 

@@ -64,8 +64,28 @@ class AppProcess {
   std::filesystem::path output_file_;
 };
 
-// Processes running the application's executable.
-std::vector<pid_t> processes_of_executable(const std::filesystem::path& executable);
+// Processes running `executable` with `home` as their HOME: the ones a test started there, never
+// a copy that the user (or another test run) has running elsewhere on the machine.
+std::vector<pid_t> processes_in_home(const std::filesystem::path& executable, const TestHome& home);
+
+// The same build's application running somewhere else on the machine, as the user's own copy
+// started by scripts/run would: on an X server, session bus and home of its own (Xvfb and
+// dbus-run-session, started here). Ended, by the process ids started here, when the object goes.
+class CopyElsewhere {
+ public:
+  CopyElsewhere();
+  ~CopyElsewhere();
+  CopyElsewhere(const CopyElsewhere&) = delete;
+  CopyElsewhere& operator=(const CopyElsewhere&) = delete;
+
+  // Whether its desktop process runs (it started within the constructor's wait).
+  bool running() const;
+
+ private:
+  TestHome home_;
+  pid_t x_server_ = -1;
+  pid_t session_ = -1;  // dbus-run-session, the application's parent
+};
 
 // ---- the tray: a StatusNotifierWatcher of our own, and the item's menu over D-Bus ----
 

@@ -56,7 +56,11 @@ struct RunningApp {
   std::optional<TrayItem> tray;
 };
 
+// Another copy of the same build runs elsewhere on the machine (the user's own, say): only the
+// copy this test started is counted.
 TEST(StartUp, OnlyTheTrayShowsAndOneProcessRuns) {
+  CopyElsewhere elsewhere;
+  ASSERT_TRUE(elsewhere.running());
   RunningApp r;
   ASSERT_TRUE(r.tray);
   EXPECT_EQ(r.host.title(*r.tray), "Wordloom - AI Text Enhancement");
@@ -83,7 +87,7 @@ TEST(StartUp, OnlyTheTrayShowsAndOneProcessRuns) {
   EXPECT_FALSE(floating->viewable);
   EXPECT_TRUE(r.x.viewable_windows_of(r.app->pid()).empty());
   EXPECT_FALSE(r.x.window_of(r.app->pid(), kSettingsTitle)) << "the settings window is made on demand";
-  EXPECT_EQ(processes_of_executable(WORDLOOM_DESKTOP_BINARY).size(), 1u);
+  EXPECT_EQ(processes_in_home(WORDLOOM_DESKTOP_BINARY, r.home).size(), 1u);
 }
 
 // In a Wayland session the grab sees keys only over X11 windows: the start says how to bind the
@@ -120,7 +124,7 @@ TEST(SingleInstance, SecondLaunchShowsTheSettingsWindowAndExits) {
     EXPECT_NEAR(settings->x + settings->width / 2, r.x.screen_width() / 2, 40) << "centred";
     EXPECT_NEAR(settings->y + settings->height / 2, r.x.screen_height() / 2, 40) << "centred";
     EXPECT_FALSE(settings->has_state("_NET_WM_STATE_SKIP_TASKBAR"));
-    EXPECT_EQ(processes_of_executable(WORDLOOM_DESKTOP_BINARY).size(), 1u);
+    EXPECT_EQ(processes_in_home(WORDLOOM_DESKTOP_BINARY, r.home).size(), 1u);
 
     // Closing it destroys it; Wordloom stays in the tray, and the next launch builds it anew.
     r.x.request_close(settings->id);

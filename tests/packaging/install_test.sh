@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and builds the .deb from it, then checks what a
-# distribution would look at: the files and their places, the menu entry and the metainfo, the
+# distribution would look at: the files and their places, executables without debug information, the menu entry and the metainfo, the
 # command line finding the desktop application, and the package's control data and contents.
 #   tests/packaging/install_test.sh BUILD_DIR
 set -euo pipefail
@@ -13,7 +13,16 @@ fail() {
   exit 1
 }
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+# has_debug_information FILE: whether the executable FILE still carries its debug information.
+has_debug_information() {
+  readelf -S --wide "$1" | grep -q '\.debug_info'
+}
+
+# As the README says to install: stripped of the debug information the build keeps.
+cmake --install "$build" --strip --prefix "$work/prefix" >/dev/null
+for file in bin/wordloom libexec/wordloom/wordloom-desktop; do
+  ! has_debug_information "$work/prefix/$file" || fail "installed with debug information: $file"
+done
 for file in bin/wordloom libexec/wordloom/wordloom-desktop share/applications/$app_id.desktop \
   share/icons/hicolor/32x32/apps/$app_id.png share/icons/hicolor/64x64/apps/$app_id.png \
   share/icons/hicolor/256x256/apps/$app_id.png share/icons/hicolor/scalable/apps/$app_id.svg \
@@ -48,4 +57,8 @@ for file in ./usr/bin/wordloom ./usr/libexec/wordloom/wordloom-desktop ./usr/sha
   grep -qx "$file" <<<"$contents" || fail "not in the package: $file"
 done
 if grep -v '^\./usr/' <<<"$contents" | grep -q .; then fail "the package installs outside /usr"; fi
+dpkg-deb -x "$deb" "$work/unpacked"
+for file in usr/bin/wordloom usr/libexec/wordloom/wordloom-desktop; do
+  ! has_debug_information "$work/unpacked/$file" || fail "packaged with debug information: $file"
+done
 echo "install and package: ok"

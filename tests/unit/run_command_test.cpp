@@ -200,11 +200,17 @@ TEST_F(RunCommand, ProviderAndModelFromTheSettingsOrTheOptions) {
   }
 }
 
-TEST_F(RunCommand, ReadsTheTextFromStandardInputWithoutItsFinalLineBreak) {
+// CRLF line ends (a Windows console's) become LF; a Ctrl+Z byte and a lone CR are text.
+TEST_F(RunCommand, ReadsTheTextFromStandardInputWithLfLineEndsAndWithoutItsFinalLineBreak) {
   const std::pair<std::string, std::string> cases[] = {
-      {"teh text", "teh text"},       {"teh text\n", "teh text"},
-      {"teh text\r\n", "teh text"},   {"line one\nline two\n\n", "line one\nline two\n"},
+      {"teh text", "teh text"},
+      {"teh text\n", "teh text"},
+      {"teh text\r\n", "teh text"},
+      {"line one\nline two\n\n", "line one\nline two\n"},
       {"  indented\n", "  indented"},
+      {"one\r\ntwo\x1athree", "one\ntwo\x1athree"},
+      {"one\r\n\r\ntwo\r\n", "one\n\ntwo"},
+      {"a\rb\r\r\n", "a\rb\r"},
   };
   answer_in_pieces(server, {"Fixed."});
   for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -727,6 +727,12 @@ class DialogCall {
     type_on_x_display(xdotool_commands);
     return true;
   }
+  // Whether the text of the dialog's focused control comes to be one of `texts` within `limit`. A
+  // file dialog fills its name field in while it settles, and keys typed before then are lost or
+  // overwritten.
+  bool focused_text_becomes(const std::vector<std::wstring>& texts, std::chrono::milliseconds limit = 10s) {
+    return eventually([&] { return std::ranges::find(texts, focused_text()) != texts.end(); }, limit);
+  }
   // The answer, once the dialog has closed.
   std::optional<Result> answer() {
     if (result_.wait_for(15s) != std::future_status::ready) return std::nullopt;
@@ -734,6 +740,21 @@ class DialogCall {
   }
 
  private:
+  std::wstring focused_text() {
+    HWND dialog = window_titled(title_);
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (!dialog || !GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread) ||
+        !IsChild(dialog, thread.hwndFocus))
+      return {};
+    wchar_t text[512] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(thread.hwndFocus, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, 1000, &copied))
+      return {};
+    return text;
+  }
+
   std::wstring title_;
   std::future<Result> result_;
   std::thread thread_;
@@ -765,28 +786,43 @@ TEST(Win32Dialogs, AQuestionIsAnsweredYesOrNo) {
   }
 }
 
+// Each key goes in once the dialog shows that it took the ones before: the offered name in the
+// name field before anything is typed, the typed name before Enter.
 TEST(Win32Dialogs, SavingOffersTheDefaultNameAndAddsTheExtension) {
   const std::string name = "wordloom-export-" + std::to_string(GetCurrentProcessId());
   struct Case {
-    std::vector<std::string> typed;  // xdotool commands, run in order
+    std::string typed_name;  // typed over the offered one; empty: the offered name is kept
     std::string expected_name;
   };
   const Case cases[] = {
-      {{"key Return"}, name + ".json"},  // the offered name
+      {"", name + ".json"},
       // A name without extension. (Wine's dialog adds the filter's extension even without a
       // default one; Windows needs the default extension set.)
-      {{"key End shift+Home", "type notes", "key Return"}, "notes.json"},
+      {"notes", "notes.json"},
   };
   Win32Dialogs dialogs;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected_name);
     using Chosen = std::optional<std::filesystem::path>;
     DialogCall<Chosen> call(L"Export Wordloom settings", [&] {
       return dialogs.save_file("Export Wordloom settings", name + ".json", {"JSON", "json"});
     });
-    ASSERT_TRUE(call.type(c.typed, L"Edit")) << "the save dialog's name field never had the focus";
+    // The offered name, shown with its extension or (as a system may hide it) without.
+    ASSERT_TRUE(call.focused_text_becomes({win32::to_wide(name + ".json"), win32::to_wide(name)}))
+        << "the save dialog's focused name field never offered the default name";
+    if (!c.typed_name.empty()) {
+      // Typed again (replacing the field's text) when the display lost keys on the way.
+      bool shown = false;
+      for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        ASSERT_TRUE(call.type({"key End shift+Home", "type " + c.typed_name}, L"Edit"));
+        shown = call.focused_text_becomes({win32::to_wide(c.typed_name)}, 5s);
+      }
+      ASSERT_TRUE(shown) << "the typed name never reached the name field";
+    }
+    ASSERT_TRUE(call.type({"key Return"}, L"Edit")) << "the save dialog's name field lost the focus";
     const auto answer = call.answer();
-    ASSERT_TRUE(answer) << c.expected_name << ": the dialog did not close";
-    ASSERT_TRUE(*answer) << c.expected_name << ": cancelled";
+    ASSERT_TRUE(answer) << "the dialog did not close";
+    ASSERT_TRUE(*answer) << "cancelled";
     EXPECT_EQ((*answer)->filename().string(), c.expected_name);
     EXPECT_TRUE((*answer)->is_absolute()) << (*answer)->string();
   }
