@@ -11,6 +11,7 @@
 #include "bounded_json.h"
 #include "command_table.h"
 #include "fuzz_check.h"
+#include "task_runner.h"
 
 using namespace wordloom;
 using nlohmann::json;
@@ -18,8 +19,9 @@ using nlohmann::json;
 namespace {
 
 const CommandTable& table() {
-  static const CommandTable made = [] {
-    CommandTable t;
+  static TaskRunner tasks;
+  static const CommandTable& made = [&]() -> CommandTable& {
+    static CommandTable t(tasks);
     t.add({"save_settings", {args::any("settings")}, [](const CommandArgs& a) -> json {
              return {{"saved", a.value("settings").size()}};
            }});
