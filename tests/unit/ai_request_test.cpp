@@ -786,17 +786,18 @@ class PacedStreamClient final : public HttpClient {
 
   HttpResponse send(const HttpRequest& request) override {
     HttpResponse response{200, "OK", "", ""};
+    const auto start = pace_.now();
     const auto tick = std::min<std::chrono::milliseconds>(gap_, 100ms);
     for (std::size_t i = 0; i < pieces_.size() || endless_; ++i) {
       for (std::chrono::milliseconds waited{0}; waited < gap_; waited += tick) {
         pace_.sleep(tick);
         if (request.should_stop()) {
-          stopped_at = pace_.now().time_since_epoch();
+          stopped_at = pace_.now() - start;
           response.error = std::string("error reading response body: ") + kStoppedByCaller;
           return response;
         }
       }
-      if (pace_.now().time_since_epoch() > 1h) {
+      if (pace_.now() - start > 1h) {
         response.error = "the stream went on for an hour";
         return response;
       }
@@ -805,7 +806,7 @@ class PacedStreamClient final : public HttpClient {
     response.error = error_;
     return response;
   }
-  std::optional<Pace::Clock::duration> stopped_at;  // from the start of the test's clock
+  std::optional<Pace::Clock::duration> stopped_at;  // from the start of the exchange
 
  private:
   testing::VirtualPace& pace_;

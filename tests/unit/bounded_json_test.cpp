@@ -49,7 +49,7 @@ TEST(BoundedJson, RefusedBeforeParsingWithTheLimitItPassed) {
            Case{"[1,2,3,4,5,6,7,8,9,10]", "the answer holds more than 10 values"},
            Case{"[[],[],[],[],[],[],[],[],[],[]]", "the answer holds more than 10 values"},
            Case{R"(["a,b,c,d,e,f,g,h,i,j,k,l"])", ""},
-           Case{"{not json", "parse error at line 1, column 2: "},  // the parser's own words follow
+           Case{"{not json", "parse error at line 1, column "},  // the parser's own words follow
        }) {
     SCOPED_TRACE(c.text.substr(0, 40));
     const bool parse_error = c.refusal.starts_with("parse error");

@@ -165,7 +165,8 @@ TEST(ChatStreamReader, EventsBeyondTheirLimitsEndTheReading) {
                 {one_text, "data: 1\n",
                  [&] {
                    std::string lines;
-                   while (lines.size() <= limit) lines += "data: " + std::string(1000, '1') + "\n";
+                   for (std::size_t data = 0; data <= limit; data += 1001)
+                     lines += "data: " + std::string(1000, '1') + "\n";
                    return lines;
                  }()},
                 "an event of the stream is larger than 1 MB"},
