@@ -1,11 +1,11 @@
 #include "cli/invoke.h"
 
 #include <istream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 
 #include "app_core.h"
+#include "bounded_json.h"
 #include "headless/headless_platform.h"
 
 namespace wordloom {
@@ -14,13 +14,27 @@ namespace {
 
 constexpr int kInvokeRejected = 2;
 
-std::optional<json> parse_arguments(const std::string& text, std::ostream& err) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
-    err << "invalid JSON arguments: " << e.what() << "\n";
+// Checked for size, depth and count before parsing: the command table refuses values nested more
+// than kMaxArgumentNesting deep, but only after the parser has built them.
+std::optional<json> parse_arguments(std::string_view text, std::ostream& err) {
+  auto parsed = parse_bounded_json(text, kInvokeArgumentLimits, "the text");
+  if (auto* problem = std::get_if<std::string>(&parsed)) {
+    err << "invalid JSON arguments: " << *problem << "\n";
     return std::nullopt;
   }
+  return std::move(std::get<json>(parsed));
+}
+
+// At most one byte more than the arguments may have: enough to refuse them as too large.
+std::string read_bounded(std::istream& in) {
+  std::string text;
+  char buffer[64 * 1024];
+  while (text.size() <= kInvokeArgumentLimits.max_bytes && in.read(buffer, sizeof buffer).gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
+  if (text.size() > kInvokeArgumentLimits.max_bytes + 1) text.resize(kInvokeArgumentLimits.max_bytes + 1);
+  return text;
 }
 
 int run_command(const std::string& command, const json& arguments, std::ostream& out, std::ostream& err) {
@@ -45,8 +59,7 @@ int run_invoke(const std::string& command, const std::string& arguments_json, st
 }
 
 int run_invoke(const std::string& command, std::istream& arguments, std::ostream& out, std::ostream& err) {
-  const std::string text{std::istreambuf_iterator<char>(arguments), std::istreambuf_iterator<char>()};
-  std::optional<json> parsed = parse_arguments(text, err);
+  std::optional<json> parsed = parse_arguments(read_bounded(arguments), err);
   return parsed ? run_command(command, *parsed, out, err) : kInvokeRejected;
 }
 

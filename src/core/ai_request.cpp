@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "bounded_json.h"
 #include "chat_stream.h"
-#include "json_error.h"
 #include "json_lookup.h"
 #include "pcre_regex.h"
 #include "unicode_text.h"
@@ -17,7 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::size_t kMaxDescriptionBytes = 300;
 constexpr char kRedacted[] = "[redacted]";
 
 // Tokens shaped like the providers' keys ("sk-…", "sk-ant-…", "sk-proj-…"), masked ones included: a
@@ -45,10 +44,6 @@ std::string answer_text(json& body, bool anthropic) {
   }
   if (!text || !text->is_string()) return "";
   return std::move(text->get_ref<std::string&>());
-}
-
-std::string describe_parse_error(const std::exception& e) {
-  return json_error_text(e, kMaxDescriptionBytes);
 }
 
 // What to say for a refusal by its status: the kind, then the sentence after the endpoint's name
@@ -190,11 +185,11 @@ AiResponse document_answer(const ProviderTarget& target, HttpResponse& response)
   if (!response.error.empty()) {
     failure = AiResponse::failure(without_key(parse_prefix + response.error, key));
   } else {
-    try {
-      body = json::parse(response.body);
-    } catch (const json::exception& e) {
-      failure = AiResponse::failure(without_key(parse_prefix + describe_parse_error(e), key));
-    }
+    auto parsed = parse_bounded_json(response.body, kChatAnswerLimits, "the response body");
+    if (auto* problem = std::get_if<std::string>(&parsed))
+      failure = AiResponse::failure(without_key(parse_prefix + *problem, key));
+    else
+      body = std::move(std::get<json>(parsed));
   }
   response.body.clear();
   response.body.shrink_to_fit();
@@ -220,12 +215,15 @@ AiResponse partial_failure(std::string_view partial, std::string error) {
   return failure;
 }
 
-// The answer of a streamed exchange, from what the reader took in and how the exchange ended.
-// An answer whose end arrived stands, whatever the connection did afterwards.
+// The answer of a streamed exchange, from what the reader took in and how the exchange ended
+// (`timed_out`: why the answer's time limits ended it, or ""). An answer whose end arrived stands,
+// whatever the connection did afterwards.
 AiResponse streamed_answer(const ProviderTarget& target, HttpResponse& response, ChatStreamReader& reader,
-                           bool stopped) {
+                           bool stopped, const std::string& timed_out) {
   const std::string& key = target.key;
-  if (reader.is_document() && !stopped) {
+  if (reader.is_document() && !stopped && (timed_out.empty() || reader.done())) {
+    // A document cut off by its limit is whole enough to be refused as too large.
+    if (reader.done()) response.error.clear();
     response.body = std::move(reader.document());
     return document_answer(target, response);
   }
@@ -235,18 +233,24 @@ AiResponse streamed_answer(const ProviderTarget& target, HttpResponse& response,
     classify_failure(failure, response.status, json(), target);
     return failure;
   }
+  if (reader.too_long()) {
+    return partial_failure(reader.text(), kCutOffPrefix + std::string("the answer is longer than ") +
+                                              size_text(ChatStreamReader::kMaxAnswerTextBytes));
+  }
   if (stopped) {
     AiResponse answer = partial_failure(reader.text(), kStoppedMessage);
     answer.error_kind = kStoppedKind;
     return answer;
   }
-  if (!response.answered()) return connection_failure(target, response.error);
   const std::string parse_prefix = "Failed to parse response (HTTP " + response.status_line() + "): ";
-  if (reader.unreadable())
+  if (reader.unreadable() && response.answered())
     return partial_failure(reader.text(), without_key(parse_prefix + *reader.unreadable(), key));
+  if (!timed_out.empty() && reader.text().empty()) return connection_failure(target, timed_out);
+  if (!response.answered()) return connection_failure(target, response.error);
   if (!reader.text().empty()) {
-    const std::string why =
-        response.error.empty() ? "the connection closed before the answer's end" : response.error;
+    const std::string why = !timed_out.empty()       ? timed_out
+                            : response.error.empty() ? "the connection closed before the answer's end"
+                                                     : response.error;
     AiResponse failure = partial_failure(reader.text(), without_key(kCutOffPrefix + why, key));
     failure.error_kind = "connection";
     return failure;
@@ -262,6 +266,7 @@ AiResponse send_chat(const ProviderTarget& target, std::string_view user_message
                      HttpClient& client, std::chrono::milliseconds timeout, const AiStream* stream) {
   HttpRequest http = build_http_request(target, user_message, max_tokens, timeout, stream != nullptr);
   if (!stream) {
+    http.max_response_bytes = kChatAnswerLimits.max_bytes;
     HttpResponse response = client.send(http);
     return document_answer(target, response);
   }
@@ -279,11 +284,26 @@ AiResponse send_chat(const ProviderTarget& target, std::string_view user_message
     stopped = true;
     return true;
   };
+  Pace& pace = stream->pace ? *stream->pace : Pace::real();
+  AnswerWatch watch({timeout, stream->longest}, pace.now());
+  std::size_t answer_bytes_seen = 0;
+  std::string timed_out;  // set once, on the thread that asks should_stop
   http.on_body = [&reader](std::string_view piece) { reader.feed(piece); };
-  http.should_stop = stop_now;
+  http.should_stop = [&] {
+    if (stop_now()) return true;
+    if (!timed_out.empty()) return true;
+    const auto now = pace.now();
+    if (const std::size_t bytes = reader.answer_bytes(); bytes != answer_bytes_seen || reader.done()) {
+      answer_bytes_seen = bytes;
+      watch.progressed(now, reader.done());
+    }
+    if (auto why = watch.overdue(now)) timed_out = std::move(*why);
+    return !timed_out.empty();
+  };
   HttpResponse response = client.send(http);
-  reader.finish();
-  return streamed_answer(target, response, reader, stopped);
+  // The last line of a broken exchange is cut short: only a body that ended may end with it.
+  if (response.error.empty()) reader.finish();
+  return streamed_answer(target, response, reader, stopped, timed_out);
 }
 
 AiResponse run_ai_request(const AiRequest& request, const JsonStore& store, ProviderKeys& keys,

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "answer_watch.h"
+#include "flows/pace.h"
 #include "json_store.h"
 #include "net/http_client.h"
 #include "providers.h"
@@ -56,10 +58,13 @@ struct AiResponse {
 };
 
 // A streamed request: the answer's text is handed over piece by piece as the provider writes it
-// (untrimmed, in order, on the sending thread), and the caller can stop it at any moment.
+// (untrimmed, in order, on the sending thread), and the caller can stop it at any moment. The
+// request's timeout is the idle limit of answer_watch.h: the time allowed without answer text.
 struct AiStream {
   std::function<void(std::string_view piece)> on_text;
   std::function<bool()> stopped;  // asked every few milliseconds; true closes the connection
+  std::chrono::milliseconds longest = kMaxAnswerDuration;  // the whole answer
+  Pace* pace = nullptr;                                    // the clock of the limits; null: the real one
 };
 
 struct AiEngineOptions {

@@ -1,10 +1,11 @@
 #include "chat_stream.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "command_table.h"
-#include "json_error.h"
 #include "json_lookup.h"
+#include "unicode_text.h"
 
 namespace wordloom {
 
@@ -12,7 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::size_t kMaxDescriptionBytes = 300;
 // An error value without a message is written out as the description; writing recurses as deep
 // as the value goes, and a stream may nest it as deep as its size allows.
 constexpr std::size_t kMaxDescribedNesting = 32;
@@ -24,10 +24,14 @@ bool is_white_space(char c) {
 }  // namespace
 
 void SseDecoder::feed(std::string_view bytes) {
-  while (!bytes.empty()) {
+  while (!bytes.empty() && !overflowed_) {
     if (after_cr_ && bytes.front() == '\n') bytes.remove_prefix(1);
     after_cr_ = false;
     const auto end = bytes.find_first_of("\r\n");
+    if (partial_line_.size() + std::min(end, bytes.size()) > kMaxEventBytes) {
+      overflow();
+      return;
+    }
     if (end == std::string_view::npos) {
       partial_line_.append(bytes);
       return;
@@ -45,6 +49,7 @@ void SseDecoder::feed(std::string_view bytes) {
 }
 
 void SseDecoder::finish() {
+  if (overflowed_) return;
   if (!partial_line_.empty()) {
     std::string last;
     last.swap(partial_line_);
@@ -66,10 +71,21 @@ void SseDecoder::line(std::string_view text) {
   if (field == "event") {
     event_.type = value;
   } else if (field == "data") {
+    if (event_.data.size() + 1 + value.size() > kMaxEventBytes) {
+      overflow();
+      return;
+    }
     if (has_data_) event_.data += '\n';
     event_.data.append(value);
     has_data_ = true;
   }
+}
+
+void SseDecoder::overflow() {
+  overflowed_ = true;
+  partial_line_ = std::string();
+  event_ = Event{};
+  has_data_ = false;
 }
 
 void SseDecoder::dispatch() {
@@ -98,11 +114,21 @@ void ChatStreamReader::feed(std::string_view bytes) {
     bytes.remove_prefix(first);
   }
   if (mode_ == Mode::Document) {
-    document_.append(bytes);
+    if (done()) return;
+    // Kept to one byte over the limit, which is enough for reading it to refuse it.
+    const std::size_t room = kChatAnswerLimits.max_bytes + 1 - document_.size();
+    document_.append(bytes.substr(0, room));
+    answer_bytes_ += std::min(room, bytes.size());
+    if (bytes.size() >= room) done_ = true;
     return;
   }
   if (head_.size() < kKeptHeadBytes) head_.append(bytes.substr(0, kKeptHeadBytes - head_.size()));
-  if (!done()) decoder_.feed(bytes);
+  if (done()) return;
+  decoder_.feed(bytes);
+  if (decoder_.overflowed() && !done()) {
+    unreadable_ = "an event of the stream is larger than " + size_text(SseDecoder::kMaxEventBytes);
+    done_ = true;
+  }
 }
 
 void ChatStreamReader::finish() {
@@ -111,7 +137,14 @@ void ChatStreamReader::finish() {
 
 void ChatStreamReader::append(std::string_view piece) {
   if (piece.empty()) return;
+  if (text_.size() + piece.size() > kMaxAnswerTextBytes) {
+    piece = utf8_prefix(piece, kMaxAnswerTextBytes - text_.size());
+    too_long_ = true;
+    done_ = true;
+    if (piece.empty()) return;
+  }
   text_.append(piece);
+  answer_bytes_ += piece.size();
   if (on_text_) on_text_(piece);
 }
 
@@ -125,14 +158,13 @@ void ChatStreamReader::on_event(const SseDecoder::Event& event) {
       return;
     }
   }
-  json body;
-  try {
-    body = json::parse(event.data);
-  } catch (const json::exception& e) {
-    unreadable_ = json_error_text(e, kMaxDescriptionBytes);
+  auto parsed = parse_bounded_json(event.data, kStreamEventLimits, "an event of the stream");
+  if (auto* problem = std::get_if<std::string>(&parsed)) {
+    unreadable_ = std::move(*problem);
     done_ = true;
     return;
   }
+  json& body = std::get<json>(parsed);
   if (const json* error = json_member(body, "error")) {
     const json* message = json_member(*error, "message");
     if (message && message->is_string())

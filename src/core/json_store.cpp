@@ -5,6 +5,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "bounded_json.h"
+
 namespace wordloom {
 namespace fs = std::filesystem;
 
@@ -31,38 +33,6 @@ std::string dump_store(const json& data) {
 }
 
 }  // namespace
-
-std::size_t json_nesting_depth(std::string_view text) {
-  std::size_t depth = 0, deepest = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-      continue;
-    }
-    switch (c) {
-      case '"':
-        in_string = true;
-        break;
-      case '[':
-      case '{':
-        if (++depth > deepest) deepest = depth;
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;
-        break;
-      default:
-        break;
-    }
-  }
-  return deepest;
-}
 
 JsonStore::JsonStore(FileIo& files, fs::path file, std::chrono::milliseconds autosave_delay,
                      std::chrono::milliseconds watch_interval)

@@ -171,8 +171,4 @@ class StoreRegistry {
 
 inline constexpr const char* kSettingsFile = "wordloom-settings.json";
 
-// Deepest nesting of arrays/objects in a JSON text (strings are skipped). Used to refuse
-// pathological files before parsing them.
-std::size_t json_nesting_depth(std::string_view text);
-
 }  // namespace wordloom

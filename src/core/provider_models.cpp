@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai_request.h"
+#include "bounded_json.h"
 
 namespace wordloom {
 
@@ -29,12 +30,17 @@ ModelList fetch_model_list(const ProviderTarget& target, HttpClient& client,
   request.url = list_url(target);
   request.headers = provider_headers(target);
   request.timeout = timeout;
+  request.max_response_bytes = kModelListLimits.max_bytes;
   HttpResponse response = client.send(request);
   if (!response.answered())
     return failure("Could not reach " + target.base_url + ": " + response.error, target);
   if (!response.error.empty()) return failure("The model list could not be read: " + response.error, target);
 
+  if (std::string problem = json_limits_problem(response.body, kModelListLimits, "the answer");
+      !problem.empty())
+    return failure("The model list could not be read: " + problem, target);
   json body = json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+  response.body = std::string();
   if (response.status < 200 || response.status >= 300) {
     const json* error = body.is_object() && body.contains("error") ? &body["error"] : nullptr;
     if (error && error->is_object() && error->contains("message") && (*error)["message"].is_string()) {

@@ -1,6 +1,6 @@
 #include "settings_transfer.h"
 
-#include "json_error.h"
+#include "bounded_json.h"
 #include "settings_model.h"
 #include "unicode_text.h"
 
@@ -9,9 +9,6 @@ namespace wordloom {
 using nlohmann::json;
 
 namespace {
-
-constexpr std::size_t kMaxNesting = 512;  // as the store itself accepts
-constexpr std::size_t kMaxDescriptionBytes = 300;
 
 // Members that travel, with the value written when the store lacks the key.
 const std::vector<std::pair<const char*, json>>& exported_members() {
@@ -56,16 +53,7 @@ std::variant<std::string, std::string> read_import_file(FileIo& files, const std
 }
 
 std::variant<json, std::string> parse_import_text(std::string_view text) {
-  using Result = std::variant<json, std::string>;
-  if (json_nesting_depth(text) > kMaxNesting) {
-    return Result(std::in_place_index<1>,
-                  "the file nests values more than " + std::to_string(kMaxNesting) + " levels deep");
-  }
-  try {
-    return Result(std::in_place_index<0>, json::parse(text));
-  } catch (const json::exception& e) {
-    return Result(std::in_place_index<1>, json_error_text(e, kMaxDescriptionBytes));
-  }
+  return parse_bounded_json(text, kImportLimits, "the file");
 }
 
 std::optional<std::string> apply_import(JsonStore& store, const json& document) {

@@ -10,13 +10,14 @@
 #include <string_view>
 #include <variant>
 
+#include "bounded_json.h"
 #include "json_store.h"
 #include "services/file_io.h"
 
 namespace wordloom {
 
 // Far larger than any real settings file; bigger files are refused before they are read whole.
-inline constexpr std::size_t kMaxImportBytes = 32u * 1024 * 1024;
+inline constexpr std::size_t kMaxImportBytes = kImportLimits.max_bytes;
 
 // The eight exported members: the stored value (whatever its type) or the default.
 nlohmann::json export_document(const JsonStore& store);

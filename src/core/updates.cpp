@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "json_error.h"
+#include "bounded_json.h"
 #include "json_lookup.h"
 #include "unicode_text.h"
 
@@ -13,7 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::size_t kMaxDescriptionBytes = 300;
 constexpr const char* kNoVersionError = "Invalid response from update server: the answer names no version";
 
 // The endpoint's first download list named only the Windows build: its entry serves when the
@@ -86,8 +85,8 @@ bool is_trusted_download(const std::string& address, std::string_view endpoint_h
   return false;
 }
 
-std::string parse_error_text(const std::exception& e) {
-  return "error decoding response body: " + json_error_text(e, kMaxDescriptionBytes);
+std::string parse_error_text(const std::string& problem) {
+  return "error decoding response body: " + problem;
 }
 
 UpdateCheckResult failure(std::string message) {
@@ -184,17 +183,16 @@ UpdateCheckResult check_for_updates(HttpClient& client, const std::string& url, 
   request.headers = {{"User-Agent", kUpdateUserAgent}};
   request.timeout = timeout;
   request.follow_redirects = true;  // the vendor's site may move the endpoint; nothing secret is sent
+  request.max_response_bytes = kUpdateAnswerLimits.max_bytes;
 
   HttpResponse response = client.send(request);
   if (!response.answered()) return failure("Could not reach update server: " + response.error);
   if (!response.error.empty()) return failure("Invalid response from update server: " + response.error);
 
-  json body;
-  try {
-    body = json::parse(response.body);
-  } catch (const json::exception& e) {
-    return failure("Invalid response from update server: " + parse_error_text(e));
-  }
+  auto parsed = parse_bounded_json(response.body, kUpdateAnswerLimits, "the answer");
+  if (auto* problem = std::get_if<std::string>(&parsed))
+    return failure("Invalid response from update server: " + parse_error_text(*problem));
+  const json& body = std::get<json>(parsed);
 
   // Without a version there is nothing to compare: saying "latest" then would hide the failure.
   const std::string latest(strip_version_prefix(json_text_member(body, "version")));

@@ -3,11 +3,14 @@
 //   FakeServer   an HTTP server that records every request it routes and answers with scripted handlers
 //                (a stand-in for the AI providers and the update endpoint);
 //   SilentServer accepts connections (through the kernel's backlog) and never answers;
+//   TricklingServer answers with a head and then a few bytes now and then, never finishing;
 //   closed_port  a port on which nothing listens (connections are refused).
 
 #include <httplib.h>  // also brings the system's socket headers (and starts Winsock on Windows)
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -152,6 +155,76 @@ class SilentServer {
  private:
   detail::socket_t fd_ = INVALID_SOCKET;
   int port_ = 0;
+};
+
+class TricklingServer {
+ public:
+  // Each connection gets `head`, then `drip` every `gap` until the client goes.
+  TricklingServer(std::string head, std::string drip, std::chrono::milliseconds gap)
+      : head_(std::move(head)), drip_(std::move(drip)), gap_(gap) {
+    fd_ = detail::bound_socket(&port_);
+    ::listen(fd_, 16);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~TricklingServer() {
+    stopping_ = true;
+    // Wakes the thread's wait for a connection.
+    const detail::socket_t wake = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    thread_.join();
+    httplib::detail::close_socket(wake);
+    httplib::detail::close_socket(fd_);
+  }
+  TricklingServer(const TricklingServer&) = delete;
+  TricklingServer& operator=(const TricklingServer&) = delete;
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Whether a client came and went (waiting a little for its going).
+  bool client_gone() const {
+    for (int i = 0; i < 200 && !client_gone_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return client_gone_;
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      const detail::socket_t client = ::accept(fd_, nullptr, nullptr);
+      if (stopping_) {
+        if (client != INVALID_SOCKET) httplib::detail::close_socket(client);
+        return;
+      }
+      if (client == INVALID_SOCKET) continue;
+      char request[4096];
+      (void)::recv(client, request, sizeof request, 0);  // whatever was asked, the answer is the same
+      bool open = send_all(client, head_);
+      while (open && !stopping_) {
+        std::this_thread::sleep_for(gap_);
+        open = send_all(client, drip_);
+      }
+      if (!open) client_gone_ = true;
+      httplib::detail::close_socket(client);
+    }
+  }
+  static bool send_all(detail::socket_t client, const std::string& bytes) {
+#ifdef MSG_NOSIGNAL
+    constexpr int kFlags = MSG_NOSIGNAL;
+#else
+    constexpr int kFlags = 0;
+#endif
+    return ::send(client, bytes.data(), static_cast<int>(bytes.size()), kFlags) ==
+           static_cast<int>(bytes.size());
+  }
+
+  std::string head_, drip_;
+  std::chrono::milliseconds gap_;
+  detail::socket_t fd_ = INVALID_SOCKET;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> client_gone_{false};
+  std::thread thread_;
 };
 
 // A loopback port nobody listens on.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ai_request.h"
+#include "flow_test_support.h"
 #include "local_servers.h"
 #include "service_app.h"
 
@@ -422,15 +423,35 @@ TEST_F(AiEngine, ServerThatNeverAnswersHitsTheLimit) {
   EXPECT_NE(response.error->find("timed out"), std::string::npos) << *response.error;
 }
 
-TEST_F(AiEngine, OversizedAnswerGetsAClearError) {
+// An answer in one piece is a few kilobytes; beyond its limits it is refused before it is parsed,
+// which would cost a hundred times its size.
+TEST_F(AiEngine, AnswerBeyondItsLimitsGetsAClearError) {
   store->set("openaiKey", "sk-openai");
-  server.answer_post("/v1/chat/completions", 200, std::string(51 * 1024 * 1024, ' '));
-  AiResponse response = run("P", "T", "openai");
-  ASSERT_TRUE(response.error);
-  EXPECT_EQ(
-      *response.error,
-      "Failed to parse response (HTTP 200 OK): error reading response body: the response body is larger "
-      "than 50 MB");
+  struct Case {
+    std::string body;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{std::string(5 * 1024 * 1024, ' '),
+                "error reading response body: the response body is larger than 4 MB"},
+           Case{std::string(1'000'000, '[') + std::string(1'000'000, ']'),
+                "the response body nests values more than 64 levels deep"},
+           Case{"[" +
+                    [] {
+                      std::string many;
+                      for (int i = 0; i < 200'000; ++i) many += "[],";
+                      return many;
+                    }() +
+                    "[]]",
+                "the response body holds more than 100000 values"},
+       }) {
+    FakeServer fresh;
+    options.services.openai_base_url = fresh.base_url() + "/v1";
+    fresh.answer_post("/v1/chat/completions", 200, c.body);
+    AiResponse response = run("P", "T", "openai");
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(*response.error, std::string("Failed to parse response (HTTP 200 OK): ") + c.error);
+  }
 }
 
 TEST_F(AiEngine, TenMegabyteTextIsSentWhole) {
@@ -750,6 +771,195 @@ TEST_F(AiStreaming, StopAtEveryStage) {
     AiResponse response = run_streamed("openai");
     stopper.join();
     EXPECT_EQ(response.to_json(), json({{"result", "All there"}, {"error", nullptr}}));
+  }
+}
+
+// A provider on the test's clock: hands over `pieces` `gap` apart, asking should_stop every
+// 100 ms meanwhile (a real client asks every few milliseconds), then the last piece again and
+// again when `endless`, and ends with `error` ("": the body ended). A stop ends the exchange as it
+// ends a real one.
+class PacedStreamClient final : public HttpClient {
+ public:
+  PacedStreamClient(testing::VirtualPace& pace, std::vector<std::string> pieces,
+                    std::chrono::milliseconds gap, bool endless, std::string error = "")
+      : pace_(pace), pieces_(std::move(pieces)), gap_(gap), endless_(endless), error_(std::move(error)) {}
+
+  HttpResponse send(const HttpRequest& request) override {
+    HttpResponse response{200, "OK", "", ""};
+    const auto start = pace_.now();
+    const auto tick = std::min<std::chrono::milliseconds>(gap_, 100ms);
+    for (std::size_t i = 0; i < pieces_.size() || endless_; ++i) {
+      for (std::chrono::milliseconds waited{0}; waited < gap_; waited += tick) {
+        pace_.sleep(tick);
+        if (request.should_stop()) {
+          stopped_at = pace_.now() - start;
+          response.error = std::string("error reading response body: ") + kStoppedByCaller;
+          return response;
+        }
+      }
+      if (pace_.now() - start > 1h) {
+        response.error = "the stream went on for an hour";
+        return response;
+      }
+      request.on_body(pieces_[std::min(i, pieces_.size() - 1)]);
+    }
+    response.error = error_;
+    return response;
+  }
+  std::optional<Pace::Clock::duration> stopped_at;  // from the start of the exchange
+
+ private:
+  testing::VirtualPace& pace_;
+  std::vector<std::string> pieces_;
+  std::chrono::milliseconds gap_;
+  bool endless_;
+  std::string error_;
+};
+
+// The limits of a streamed answer count only the answer itself, on the engine's clock: bytes
+// that are not the answer (comments, pings) never keep it going, nor does a trickle of text
+// beyond the longest an answer may take.
+TEST_F(AiStreaming, TimeLimitsCountOnlyTheAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds gap;
+    bool endless;
+    json expected;
+    std::chrono::milliseconds ended_at;
+  };
+  const std::string comment = ": keep-alive\n\n";
+  for (const Case& c : {
+           Case{"a comment every 20 s, no text",
+                {comment},
+                20s,
+                true,
+                {{"result", ""},
+                 {"error", "Request failed: timed out: no answer within 1 min"},
+                 {"errorKind", "connection"},
+                 {"errorHint", "Could not reach"}},
+                60s},
+           Case{"pings after some text",
+                {openai_chunk("Half"), "data: {\"choices\":[]}\n\n"},
+                20s,
+                true,
+                {{"result", "Half"},
+                 {"error", "The answer was cut off: timed out: no more of the answer within 1 min"},
+                 {"errorKind", "connection"}},
+                80s},
+           Case{"a word every 50 s, for ever",
+                {openai_chunk("word ")},
+                50s,
+                true,
+                {{"result", "word word word word word word word word word word word"},
+                 {"error", "The answer was cut off: timed out: the answer took longer than 10 min"},
+                 {"errorKind", "connection"}},
+                600s},
+           Case{"comments after the end",
+                {openai_chunk("Done."), kOpenAiDone, comment},
+                5s,
+                true,
+                {{"result", "Done."}, {"error", nullptr}},
+                12s},
+           Case{"text slower than the idle limit allows, but within it",
+                {openai_chunk("a"), openai_chunk("b"), kOpenAiDone},
+                55s,
+                false,
+                {{"result", "ab"}, {"error", nullptr}},
+                0s},
+       }) {
+    SCOPED_TRACE(c.name);
+    testing::VirtualPace pace;
+    PacedStreamClient paced(pace, c.pieces, c.gap, c.endless);
+    options.timeout = 60s;
+    AiStream on_clock{stream.on_text, stream.stopped, kMaxAnswerDuration, &pace};
+    AiResponse response =
+        run_ai_request({"P", "T", "openai", std::nullopt}, *store, keys, paced, options, &on_clock);
+    json got = response.to_json();
+    if (got.contains("errorHint")) got["errorHint"] = got["errorHint"].get<std::string>().substr(0, 15);
+    EXPECT_EQ(got, c.expected);
+    if (c.ended_at > 0s) {
+      ASSERT_TRUE(paced.stopped_at);
+      EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(*paced.stopped_at), c.ended_at);
+    } else {
+      EXPECT_FALSE(paced.stopped_at);
+    }
+  }
+}
+
+// A stream cut off by a size limit says which: the client's limit on the stream (the last line
+// it held, cut short, is not read), or the limit on the answer's text.
+TEST_F(AiStreaming, StreamsCutByASizeLimitSaySo) {
+  const std::string event = openai_chunk("Some text");
+  const std::string long_event = openai_chunk(std::string(900 * 1024, 'x'));
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string client_error;
+    std::size_t result_size;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{
+               {event, event.substr(0, event.size() / 2)},
+               "error reading response body: the response body is larger than 50 MB",
+               9,
+               "The answer was cut off: error reading response body: the response body is larger than 50 MB"},
+           Case{std::vector<std::string>(6, long_event), "", 4 * 1024 * 1024,
+                "The answer was cut off: the answer is longer than 4 MB"},
+       }) {
+    SCOPED_TRACE(c.error);
+    testing::VirtualPace pace;
+    PacedStreamClient cut(pace, c.pieces, 10ms, false, c.client_error);
+    AiStream on_clock{stream.on_text, stream.stopped, kMaxAnswerDuration, &pace};
+    AiResponse response =
+        run_ai_request({"P", "T", "openai", std::nullopt}, *store, keys, cut, options, &on_clock);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(*response.error, c.error);
+    EXPECT_EQ(response.result.size(), c.result_size);
+  }
+}
+
+// The same limits against a real connection: a head that never ends, or an answer that sends
+// nothing but comments, ends at the idle limit.
+TEST_F(AiStreaming, TricklingServerEndsAtTheIdleLimit) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string drip;
+    json expected;
+  };
+  for (const Case& c : {
+           Case{"a header line now and then",
+                "HTTP/1.1 200 OK\r\n",
+                "X-Wait: 1\r\n",
+                {{"result", ""},
+                 {"error", "Request failed: timed out: no answer within 300 ms"},
+                 {"errorKind", "connection"},
+                 {"errorHint", "Could not reach"}}},
+           Case{"a comment now and then",
+                head,
+                ": ping\n\n",
+                {{"result", ""},
+                 {"error", "Request failed: timed out: no answer within 300 ms"},
+                 {"errorKind", "connection"},
+                 {"errorHint", "Could not reach"}}},
+           Case{"comments after some text",
+                head + openai_chunk("Part"),
+                ": ping\n\n",
+                {{"result", "Part"},
+                 {"error", "The answer was cut off: timed out: no more of the answer within 300 ms"},
+                 {"errorKind", "connection"}}},
+       }) {
+    SCOPED_TRACE(c.name);
+    if (c.expected["result"] != "" && !pieces_seen_as_they_come()) continue;  // the text would be held back
+    testing::TricklingServer trickling(c.head, c.drip, 50ms);
+    options.services.openai_base_url = trickling.base_url() + "/v1";
+    options.timeout = 300ms;
+    json got = run_streamed("openai").to_json();
+    if (got.contains("errorHint")) got["errorHint"] = got["errorHint"].get<std::string>().substr(0, 15);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_TRUE(trickling.client_gone());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chat_stream.h"
+#include "unicode_text.h"
 
 namespace wordloom {
 namespace {
@@ -127,7 +128,7 @@ TEST(ChatStreamReader, ErrorsAndUnreadableEventsEndTheReading) {
   shallow.feed("data: {\"error\":{\"code\":[503]}}\n\n");
   EXPECT_EQ(shallow.error(), "{\"code\":[503]}");
   ChatStreamReader deep(ChatStreamReader::Kind::OpenAi, nullptr);
-  deep.feed("data: {\"error\":" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}\n\n");
+  deep.feed("data: {\"error\":" + std::string(50, '[') + std::string(50, ']') + "}\n\n");
   EXPECT_EQ(deep.error(), "the provider reported an error nested too deeply to show");
   EXPECT_TRUE(deep.done());
 
@@ -137,6 +138,98 @@ TEST(ChatStreamReader, ErrorsAndUnreadableEventsEndTheReading) {
   EXPECT_EQ(garbled.text(), "A");
   EXPECT_TRUE(garbled.unreadable().has_value());
   EXPECT_TRUE(garbled.done());
+}
+
+// A hostile stream must cost no more than its limits: an endless line, an endless event, or an
+// event that nests or counts values beyond what the parser may build, ends the reading.
+TEST(ChatStreamReader, EventsBeyondTheirLimitsEndTheReading) {
+  const std::size_t limit = kStreamEventLimits.max_bytes;
+  const std::string one_text = "data: {\"choices\":[{\"delta\":{\"content\":\"A\"}}]}\n\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    const char* unreadable;
+  };
+  const std::string nested = "data: " + std::string(100, '[') + std::string(100, ']') + "\n\n";
+  std::string many = "data: [";
+  for (int i = 0; i < 200'000; ++i) many += "[],";
+  many += "[]]\n\n";
+  for (const Case& c : {
+           Case{"one endless line",
+                {one_text, "data: [", std::string(limit, '['), "["},
+                "an event of the stream is larger than 1 MB"},
+           Case{"a line in many pieces",
+                {one_text, "data: \"", std::string(limit / 2, 'x'), std::string(limit / 2, 'x')},
+                "an event of the stream is larger than 1 MB"},
+           Case{"an event of many data lines",
+                {one_text, "data: 1\n",
+                 [&] {
+                   std::string lines;
+                   for (std::size_t data = 0; data <= limit; data += 1001)
+                     lines += "data: " + std::string(1000, '1') + "\n";
+                   return lines;
+                 }()},
+                "an event of the stream is larger than 1 MB"},
+           Case{"nested deeper than an event may be",
+                {one_text, nested},
+                "an event of the stream nests values more than 64 levels deep"},
+           Case{"more values than an event may hold",
+                {one_text, many},
+                "an event of the stream holds more than 100000 values"},
+       }) {
+    SCOPED_TRACE(c.name);
+    ChatStreamReader reader(ChatStreamReader::Kind::OpenAi, nullptr);
+    for (const std::string& piece : c.pieces) reader.feed(piece);
+    reader.feed(one_text);
+    reader.finish();
+    EXPECT_EQ(reader.text(), "A");
+    EXPECT_EQ(reader.unreadable(), c.unreadable);
+    EXPECT_TRUE(reader.done());
+  }
+}
+
+// The time limits of an answer count only the answer: its text, or the bytes of a document.
+TEST(ChatStreamReader, OnlyAnswerBytesCountAsProgress) {
+  ChatStreamReader stream(ChatStreamReader::Kind::Anthropic, nullptr);
+  stream.feed(": keep-alive\n\nevent: ping\ndata: {\"type\":\"ping\"}\n\n");
+  EXPECT_EQ(stream.answer_bytes(), 0u);
+  stream.feed(
+      "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"delta\":"
+      "{\"type\":\"text_delta\",\"text\":\"Hi\"}}\n\n");
+  EXPECT_EQ(stream.answer_bytes(), 2u);
+
+  ChatStreamReader document(ChatStreamReader::Kind::OpenAi, nullptr);
+  document.feed("{\"choices\":");
+  EXPECT_EQ(document.answer_bytes(), 11u);
+}
+
+// Valid events can carry more text than any answer has: the text is cut at its limit, at a
+// character, and reading ends there.
+TEST(ChatStreamReader, TextBeyondItsLimitEndsTheReading) {
+  std::size_t handed = 0;
+  ChatStreamReader reader(ChatStreamReader::Kind::OpenAi,
+                          [&](std::string_view piece) { handed += piece.size(); });
+  // 65535 bytes of text each ("x" and two-byte characters), so the limit falls inside a character.
+  std::string event = "data: {\"choices\":[{\"delta\":{\"content\":\"x";
+  for (int i = 0; i < 32767; ++i) event += "\\u00e9";
+  event += "\"}}]}\n\n";
+  for (int i = 0; i < 100 && !reader.done(); ++i) reader.feed(event);
+  EXPECT_TRUE(reader.too_long());
+  EXPECT_TRUE(reader.done());
+  EXPECT_LE(reader.text().size(), ChatStreamReader::kMaxAnswerTextBytes);
+  EXPECT_GT(reader.text().size(), ChatStreamReader::kMaxAnswerTextBytes - 4);
+  EXPECT_EQ(handed, reader.text().size());
+  EXPECT_TRUE(is_valid_utf8(reader.text()));
+}
+
+// An answer in one document is kept to one byte over its limit, and reading ends there.
+TEST(ChatStreamReader, ADocumentBeyondItsLimitEndsTheReading) {
+  ChatStreamReader reader(ChatStreamReader::Kind::OpenAi, nullptr);
+  const std::string piece(64 * 1024, '[');
+  for (std::size_t fed = 0; fed < 2 * kChatAnswerLimits.max_bytes; fed += piece.size()) reader.feed(piece);
+  EXPECT_TRUE(reader.is_document());
+  EXPECT_TRUE(reader.done());
+  EXPECT_EQ(reader.document().size(), kChatAnswerLimits.max_bytes + 1);
 }
 
 TEST(ChatStreamReader, OneDocumentIsKeptWhole) {

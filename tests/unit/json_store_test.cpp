@@ -343,11 +343,5 @@ TEST(SharedStoreFile, ChangesWrittenElsewhereAreTakenInAndTold) {
   EXPECT_EQ(json::parse(read_file(file)), json::parse(R"({"theme": "dark", "hotkey": "Ctrl+Alt+Q"})"));
 }
 
-TEST(JsonNestingDepth, CountsOnlyStructureOutsideStrings) {
-  EXPECT_EQ(json_nesting_depth(R"({"a": [1, {"b": 2}]})"), 3u);
-  EXPECT_EQ(json_nesting_depth(R"({"a": "[[[[\"{{{"})"), 1u);
-  EXPECT_EQ(json_nesting_depth("42"), 0u);
-}
-
 }  // namespace
 }  // namespace wordloom

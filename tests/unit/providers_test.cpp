@@ -452,6 +452,34 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"models", json::array()}, {"error", "Invalid API key"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Real lists are a megabyte or two; hostile ones are refused before they are parsed, which would
+// cost a hundred times their size.
+TEST_F(ProviderCommands, ModelListsBeyondTheirLimitsAreRefused) {
+  auto empty_arrays = [](int count) {
+    std::string many = R"({"data":[)";
+    for (int i = 0; i < count; ++i) many += "[],";
+    return many + "[]]}";
+  };
+  struct Case {
+    std::string body;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{empty_arrays(4'000'000),
+                "The model list could not be read: error reading response body: the response body is larger "
+                "than 8 MB"},
+           Case{empty_arrays(300'000),
+                "The model list could not be read: the answer holds more than 250000 values"},
+           Case{R"({"data":)" + std::string(1000, '[') + std::string(1000, ']') + "}",
+                "The model list could not be read: the answer nests values more than 64 levels deep"},
+       }) {
+    FakeServer fresh;
+    fresh.answer_get("/v1/models", 200, c.body);
+    EXPECT_EQ(t.call("list_provider_models", request("openai", {{"baseUrl", fresh.base_url() + "/v1"}})),
+              json({{"models", json::array()}, {"error", c.error}}));
+  }
+}
+
 TEST_F(ProviderCommands, ModelListRefusesUnusableFields) {
   EXPECT_EQ(t.call("list_provider_models", request("openai", {{"baseUrl", "file:///etc/passwd"}})),
             json({{"models", json::array()}, {"error", "Endpoint: Use an http:// or https:// address."}}));

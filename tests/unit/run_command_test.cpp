@@ -11,6 +11,7 @@
 
 #include "action_catalogue.h"
 #include "ai_request.h"
+#include "bounded_json.h"
 #include "cli/invoke.h"
 #include "cli/run.h"
 #include "cli/trimmed_echo.h"
@@ -443,6 +444,36 @@ TEST(TrimmedEcho, FinishWritesWhatTheFinalAnswerAddsToTheShownText) {
     for (const std::string& piece : c.pieces) echo.add(piece);
     echo.finish(c.final_answer);
     EXPECT_EQ(out.str(), c.shown);
+  }
+}
+
+// Arguments are measured before they are parsed: ten million levels of nesting would cost the
+// parser most of a gigabyte before the command table refused them.
+TEST(InvokeFromStandardInput, ArgumentsBeyondTheirLimitsAreRefusedBeforeParsing) {
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{std::string(10'000'000, '['),
+                "invalid JSON arguments: the text nests values more than 65 levels deep\n"},
+           Case{R"({"actionId": [)" +
+                    [] {
+                      std::string many;
+                      for (int i = 0; i < 200'000; ++i) many += "1,";
+                      return many;
+                    }() +
+                    "1]}",
+                "invalid JSON arguments: the text holds more than 100000 values\n"},
+           Case{std::string(kInvokeArgumentLimits.max_bytes + 100, ' '),
+                "invalid JSON arguments: the text is larger than 32 MB\n"},
+       }) {
+    std::istringstream in(c.text);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(run_invoke("toggle_action_favorite", in, out, err), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), c.error);
   }
 }
 

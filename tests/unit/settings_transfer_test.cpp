@@ -205,6 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "stream did not contain valid UTF-8"},
         BadFile{"deeply_nested", [] { return std::string(100000, '[') + std::string(100000, ']'); },
                 "the file nests values"},
+        BadFile{"millions_of_empty_arrays",
+                [] {
+                  std::string many = "{\"customPrompts\": [";
+                  for (int i = 0; i < 4'000'000; ++i) many += "[],";
+                  return many + "[]]}";
+                },
+                "the file holds more than 100000 values"},
         BadFile{"twenty_megabytes_of_garbage",
                 [] { return "{\"theme\": \"x\", " + garbage(20 * 1024 * 1024); },
                 "parse error at line 1, column "},

@@ -175,6 +175,37 @@ INSTANTIATE_TEST_SUITE_P(
         EndpointCase{"version_with_an_empty_number", 200, R"({"version":"1..4"})", {{"error", kNoVersion}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The answer is a few hundred bytes; hostile ones are refused before they are parsed, which would
+// cost a hundred times their size.
+TEST(UpdateCheck, AnswersBeyondTheirLimitsAreRefused) {
+  struct Case {
+    std::string body;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{std::string(4 * 1024 * 1024, '['),
+                "Invalid response from update server: error reading response body: the response body is "
+                "larger than 1 MB"},
+           Case{R"({"version":"2","x":)" + std::string(100, '[') + std::string(100, ']') + "}",
+                "Invalid response from update server: error decoding response body: the answer nests values "
+                "more than 32 levels deep"},
+           Case{R"({"version":"2","x":[)" +
+                    [] {
+                      std::string many;
+                      for (int i = 0; i < 20'000; ++i) many += "[],";
+                      return many;
+                    }() +
+                    "[]]}",
+                "Invalid response from update server: error decoding response body: the answer holds more "
+                "than 10000 values"},
+       }) {
+    FakeServer server;
+    server.answer_get(kPath, 200, c.body);
+    auto client = make_http_client();
+    EXPECT_EQ(check_for_updates(*client, server.base_url() + kPath, "1.3.5", "linux_x64").error, c.error);
+  }
+}
+
 TEST(UpdateCheck, LongChangelogIsCutAtACharacter) {
   FakeServer server;
   std::string changelog;

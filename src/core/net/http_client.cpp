@@ -1,7 +1,9 @@
 // What every HTTP client shares: the status line, reason phrases and the header check.
 
+#include <algorithm>
 #include <cstring>
 
+#include "bounded_json.h"
 #include "net/http_client.h"
 
 namespace wordloom {
@@ -162,9 +164,12 @@ const char* standard_reason_phrase(long status) {
 }
 
 std::string response_too_large_text(std::size_t max_bytes) {
-  if (max_bytes % (1024 * 1024) == 0)
-    return "the response body is larger than " + std::to_string(max_bytes / (1024 * 1024)) + " MB";
-  return "the response body is larger than " + std::to_string(max_bytes) + " bytes";
+  return "the response body is larger than " + size_text(max_bytes);
+}
+
+std::size_t response_limit(const HttpRequest& request, std::size_t client_limit) {
+  if (request.max_response_bytes == 0) return client_limit;
+  return std::min(request.max_response_bytes, client_limit);
 }
 
 }  // namespace wordloom

@@ -24,6 +24,9 @@ struct HttpRequest {
   // Redirects are off unless asked for: a request carrying a key must never follow one elsewhere.
   // A redirect followed never leads from https down to http.
   bool follow_redirects = false;
+  // The largest body this exchange takes, when smaller than the client's own limit (zero: that
+  // limit). A longer body is cut off and reported as for the client's limit.
+  std::size_t max_response_bytes = 0;
 
   // Streaming. With `on_body`, the answer's body is handed over piece by piece as it arrives (on
   // the sending thread) instead of being kept in the response, still bounded by the client's size
@@ -65,6 +68,9 @@ struct HttpClientOptions {
   // Bodies beyond this are cut off and reported through `error` (with the status).
   std::size_t max_response_bytes = 50u * 1024 * 1024;
 };
+
+// The limit on `request`'s body with a client whose own limit is `client_limit`.
+std::size_t response_limit(const HttpRequest& request, std::size_t client_limit);
 
 // The standard reason phrase for an HTTP status code, or "" when the code has none.
 const char* standard_reason_phrase(long status);

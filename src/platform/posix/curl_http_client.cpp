@@ -141,7 +141,7 @@ class CurlHttpClient final : public HttpClient {
     }
 
     Transfer transfer;
-    transfer.max_bytes = options_.max_response_bytes;
+    transfer.max_bytes = response_limit(request, options_.max_response_bytes);
     transfer.follow_redirects = request.follow_redirects;
     transfer.body = &response.body;
     if (request.on_body) transfer.on_body = &request.on_body;
@@ -181,7 +181,7 @@ class CurlHttpClient final : public HttpClient {
     // resolver thread to return (once 51.9 s for a 30 s limit). This leaves that thread to end
     // on its own, and the request ends on time.
     curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.max_response_bytes));
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.max_bytes));
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
@@ -217,7 +217,7 @@ class CurlHttpClient final : public HttpClient {
                         : error_text[0]        ? std::string(error_text.data())
                                                : curl_easy_strerror(code);
       if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-        why = response_too_large_text(options_.max_response_bytes);
+        why = response_too_large_text(transfer.max_bytes);
       }
       if (transfer.final_headers() || transfer.too_large ||
           (code == CURLE_FILESIZE_EXCEEDED && transfer.status >= 200)) {

@@ -540,7 +540,8 @@ class WinHttpClient final : public HttpClient {
     response.status_text = *standard ? standard : exchange_ref.reason();
     const bool expect_body = request.method != "HEAD" && response.status != 204 && response.status != 304;
     if (std::string problem =
-            exchange_ref.read_body(response.body, options_.max_response_bytes, expect_body, request.on_body);
+            exchange_ref.read_body(response.body, response_limit(request, options_.max_response_bytes),
+                                   expect_body, request.on_body);
         !problem.empty()) {
       response.error = "error reading response body: " + problem;
       response.body.clear();
