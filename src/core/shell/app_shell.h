@@ -5,6 +5,7 @@
 // desktop entry point builds an AppShell over its AppCore and forwards its toolkit's signals here.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,18 +44,24 @@ class AppShell {
   bool on_page_listening(std::string_view label, std::string_view event);
 
   // After start: one line for the terminal that says Wordloom runs and how to use it (the hotkey
-  // as registered, or why there is none).
+  // as registered, or why there is none), and to connect an AI provider while none is usable.
   const std::string& start_message() const { return start_message_; }
 
-  // Shown once at start where the desktop has no tray to show Wordloom's icon in.
-  static constexpr const char* kNoTrayTitle = "Wordloom is running";
-  std::string no_tray_notice() const;
+  // The one desktop notification at start, when there is something to say: to connect an AI
+  // provider while none is usable, and how to reach the settings where the desktop shows no
+  // tray icon (`tray_shown` false). Nothing when a tray shows the icon and a provider is usable.
+  struct Notice {
+    std::string title;
+    std::string body;
+  };
+  std::optional<Notice> start_notice(bool tray_shown) const;
 
  private:
   AppCore& core_;
   std::function<void()> quit_;
   bool floating_ready_ = false;
   std::string hotkey_shown_;  // the registered hotkey as the user reads it, empty without one
+  bool provider_usable_ = true;
   std::string start_message_;
 };
 
