@@ -175,4 +175,10 @@ ResolvedTarget resolve_provider(ProviderKind kind, const JsonStore& store, Provi
   return resolved;
 }
 
+bool default_provider_usable(const JsonStore& store, ProviderKeys& keys, const ServiceConfig& services) {
+  const ResolvedTarget resolved =
+      resolve_provider(provider_kind(stored_text(store, "defaultProvider")), store, keys, services);
+  return resolved.target && resolved.target->ready();
+}
+
 }  // namespace wordloom

@@ -81,4 +81,9 @@ struct ResolvedTarget {
 ResolvedTarget resolve_provider(ProviderKind kind, const JsonStore& store, ProviderKeys& keys,
                                 const ServiceConfig& services, const ProviderOverrides& overrides = {});
 
+// Whether the provider the floating window's actions use (`defaultProvider`) can be sent a request
+// now: its endpoint address is usable, and it has a key where one is required. Until then an
+// action can only answer "no key", so the start line and the floating window ask to connect one.
+bool default_provider_usable(const JsonStore& store, ProviderKeys& keys, const ServiceConfig& services);
+
 }  // namespace wordloom

@@ -1,6 +1,7 @@
 // Screenshots of the floating window on the real application, for looking at its look: the action
-// grid, an edited result with a tooltip, an error, a long wait and the search panel without
-// engines, in light and dark mode. Not a test; run it inside scripts/with-test-session:
+// grid, an edited result with a tooltip, an error, a long wait, a stopped answer and the history
+// marking it, and the search panel without engines, in light and dark mode. Not a test; run it
+// inside scripts/with-test-session:
 //
 //   WORDLOOM_BINARY=build/wordloom WORDLOOM_FIXTURE_EDITOR=build/tests/fixtures/wordloom_fixture_editor \
 //     node tests/e2e/floating_screenshots.mjs <output folder>
@@ -176,6 +177,12 @@ async function shootTheme(theme) {
     await shot("stopped");
     await (await session.find("button[aria-label=Back]")).click();
     await sleep(300);
+
+    // The history marks the stopped answer.
+    await click("button", "History");
+    await waitFor("the history", () => session.findByText("span", "Stopped"));
+    await shot("history");
+    await click("button", "← Back");
 
     await click("button", "Search");
     await shot("search-empty");

@@ -1,6 +1,6 @@
 // A new user's first minutes on the real application, under scripts/with-test-session and
-// scripts/with-keyring: with a fresh profile an action offers to connect a provider instead of
-// failing, the Providers tab takes a key, a local OpenAI-compatible endpoint and a model picked
+// scripts/with-keyring: with a fresh profile the floating window opens on connecting a provider
+// instead of offering actions that must fail, the Providers tab takes a key, a local OpenAI-compatible endpoint and a model picked
 // from that endpoint's list, "Test" succeeds, and the next action is answered by that endpoint.
 // The key ends up in the keyring, never in the settings file.
 //
@@ -76,14 +76,22 @@ let session = null;
 let editor = null;
 const step = (name, body) => stepOf(name, body, () => session);
 
-/** Selects the editor's text, presses the hotkey, and chooses Fix Grammar in the floating window. */
-async function fixGrammarOnTheEditor() {
+/** Selects the editor's text and presses the hotkey: the floating window shows it. */
+async function showTheEditorsText() {
   const id = await waitFor("the fixture editor", () => visibleWindow(EDITOR_TITLE));
   xdotool("windowactivate", "--sync", id);
   await waitFor("the floating window to hide", () => !visibleWindow(FLOATING_TITLE));
   xdotool("key", "ctrl+shift+space");
   await waitFor("the floating window", () => visibleWindow(FLOATING_TITLE));
   await session.switchToPage("#floating");
+  await waitFor("the floating window's content", () =>
+    session.execute(`return document.getElementById("root").classList.contains("floating-ready")`),
+  );
+}
+
+/** Shows the editor's text and chooses Fix Grammar in the floating window. */
+async function fixGrammarOnTheEditor() {
+  await showTheEditorsText();
   await waitFor("the selection in the floating window", () =>
     session.execute(
       `return (document.querySelector("p[title]") || {}).title === arguments[0]`,
@@ -151,11 +159,13 @@ describe("connecting a provider on the real application", () => {
     rmSync(home, { recursive: true, force: true });
   });
 
-  step("a fresh profile offers to connect a provider instead of failing", async () => {
-    await fixGrammarOnTheEditor();
+  step("a fresh profile opens on connecting a provider instead of failing", async () => {
+    await showTheEditorsText();
     await waitFor("the first-run panel", () =>
       session.findByText("h2, h3, p", "Connect an AI provider"),
     );
+    const view = `return document.querySelector("[data-view]").getAttribute("data-view")`;
+    assert.equal(await session.execute(view), "connect");
     assert.equal(local.requests.length, 0, "a request that must fail was sent");
   });
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "flow_test_support.h"
+#include "service_app.h"
 #include "shell/app_shell.h"
 #include "test_app.h"
 
@@ -50,11 +51,16 @@ TEST_F(ShellTest, StartBuildsTheFloatingWindowAndRegistersTheStoredHotkey) {
 
 TEST_F(ShellTest, StartSaysHowToUseWordloomOrWhyThereIsNoHotkey) {
   t.store()->set("hotkey", "CommandOrControl+Shift+Space");
+  t.store()->set("openaiKey", "sk-usable");
   ASSERT_TRUE(shell.start(nullptr));
   EXPECT_EQ(shell.start_message(),
             "Wordloom is running; press Ctrl+Shift+Space with text selected in any application. Launch "
             "Wordloom again for its settings.");
-  EXPECT_EQ(shell.no_tray_notice(),
+  EXPECT_EQ(shell.start_notice(/*tray_shown=*/true), std::nullopt) << "nothing to say";
+  const auto no_tray = shell.start_notice(false);
+  ASSERT_TRUE(no_tray);
+  EXPECT_EQ(no_tray->title, "Wordloom is running");
+  EXPECT_EQ(no_tray->body,
             "Select text and press Ctrl+Shift+Space. This desktop shows no tray icon: launch Wordloom "
             "again to open its settings.");
 
@@ -64,8 +70,45 @@ TEST_F(ShellTest, StartSaysHowToUseWordloomOrWhyThereIsNoHotkey) {
   EXPECT_EQ(refused.start_message(),
             "Wordloom is running without a hotkey (Ctrl+Shift+Space is already taken by another program); "
             "launch Wordloom again for its settings to choose one.");
-  EXPECT_EQ(refused.no_tray_notice(),
+  EXPECT_EQ(refused.start_notice(false)->body,
             "This desktop shows no tray icon: launch Wordloom again to open its settings.");
+}
+
+// A first start: no key and no local endpoint for the default provider.
+TEST_F(ShellTest, StartWithoutAUsableProviderSaysToConnectOne) {
+  testing::ScopedEnv no_fallback_key{"OPENAI_API_KEY", std::nullopt};
+  testing::ScopedEnv own_host{"OPENAI_BASE_URL", std::nullopt};
+  t.store()->set("hotkey", "CommandOrControl+Shift+Space");
+  ASSERT_TRUE(shell.start(nullptr));
+  EXPECT_EQ(shell.start_message(),
+            "Wordloom is running; press Ctrl+Shift+Space with text selected in any application. No AI "
+            "provider is usable yet: launch Wordloom again for its settings and connect one under "
+            "Providers.");
+  struct Case {
+    bool tray_shown;
+    const char* body;
+  };
+  for (const Case& c : {
+           Case{true,
+                "Wordloom is running, but no AI provider is usable yet. Choose Open Settings in its tray menu "
+                "and connect one under Providers."},
+           Case{false,
+                "Wordloom is running, but no AI provider is usable yet. Launch Wordloom again for its "
+                "settings and connect one under Providers (this desktop shows no tray icon)."},
+       }) {
+    const auto notice = shell.start_notice(c.tray_shown);
+    ASSERT_TRUE(notice) << "shown with a tray too";
+    EXPECT_EQ(notice->title, "Connect an AI provider");
+    EXPECT_EQ(notice->body, c.body);
+  }
+
+  t.shortcut.result = {false, "Ctrl+Shift+Space is already taken by another program"};
+  AppShell refused{t.core, [] {}};
+  ASSERT_TRUE(refused.start(nullptr));
+  EXPECT_EQ(refused.start_message(),
+            "Wordloom is running without a hotkey (Ctrl+Shift+Space is already taken by another program); "
+            "launch Wordloom again for its settings to choose one. No AI provider is usable yet: connect "
+            "one there under Providers.");
 }
 
 TEST_F(ShellTest, StartFailsClearlyWithoutAFloatingWindow) {

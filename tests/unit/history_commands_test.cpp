@@ -37,6 +37,25 @@ TEST(History, AddBuildsARecordNewestFirst) {
   EXPECT_EQ(t.file_json()["history"], list) << "saved right away";
 }
 
+TEST(History, AStoppedAnswerIsMarkedAndOlderRecordsStayAsTheyWere) {
+  TestApp t;
+  const json older = {{"id", "1-old"},       {"timestamp", 1},           {"inputText", "i"},
+                      {"outputText", "o"},   {"actionLabel", "Rewrite"}, {"isFavorite", false}};
+  t.store()->set("history", json::array({older}));
+  auto with_stop = [](const char* input, json stopped) {
+    return json{{"item",
+                 {{"inputText", input}, {"outputText", "part"}, {"actionLabel", "x"}, {"stopped", stopped}}}};
+  };
+  t.call("add_history_item", with_stop("cut short", true));
+  t.call("add_history_item", with_stop("whole", false));
+  const json list = t.call("get_history");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_FALSE(list[0].contains("stopped")) << "a whole answer carries no flag";
+  EXPECT_EQ(list[1]["stopped"], true);
+  EXPECT_EQ(list[2], older) << "a record written before the flag existed reads as it was";
+  EXPECT_TRUE(t.reject("add_history_item", with_stop("x", "yes")).find("stopped") != std::string::npos);
+}
+
 TEST(History, KeepsTheHundredNewestFavouritesIncluded) {
   TestApp t;
   t.call("add_history_item",

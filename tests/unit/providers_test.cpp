@@ -389,6 +389,34 @@ TEST_F(ProviderCommands, WhereEachProviderStands) {
       json({{"defaultBaseUrl", "https://api.anthropic.com"}, {"keyLocation", "none"}, {"ready", false}}));
 }
 
+// The floating window asks this before it offers actions: only the default provider answers them.
+TEST_F(ProviderCommands, UsableOnlyWhenTheDefaultProviderCanBeSentARequest) {
+  struct Case {
+    const char* name;
+    json settings;
+    bool usable;
+  };
+  for (const Case& c : {
+           Case{"a fresh profile", json::object(), false},
+           Case{"a key for the default", {{"openaiKey", "sk-file"}}, true},
+           Case{"a local endpoint without a key", {{"openaiBaseUrl", "http://127.0.0.1:11434/v1"}}, true},
+           Case{"a key only for the other provider",
+                {{"defaultProvider", "anthropic"}, {"openaiKey", "sk-file"}},
+                false},
+           Case{"the other provider as default, with its key",
+                {{"defaultProvider", "anthropic"}, {"anthropicKey", "sk-ant-file"}},
+                true},
+           Case{"an endpoint that cannot be used", {{"openaiBaseUrl", "ftp://x"}, {"openaiKey", "sk"}}, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto store = t.store();
+    for (const char* member : {"defaultProvider", "openaiKey", "openaiBaseUrl", "anthropicKey"})
+      store->erase(member);
+    for (const auto& [member, value] : c.settings.items()) store->set(member, value);
+    EXPECT_EQ(t.call("check_provider_usable"), json({{"usable", c.usable}}));
+  }
+}
+
 TEST_F(ProviderCommands, ModelListsFromBothKindsOfEndpoint) {
   server.answer_get("/v1/models", 200,
                     R"({"object":"list","data":[{"id":"zeta"},{"id":"alpha"},{"id":"alpha"},{"id":7},{}]})");

@@ -1,4 +1,6 @@
 // The history of processed texts: newest first, at most 100 records, kept in the settings store.
+// An answer the user stopped before its end carries "stopped": true; records without the member
+// (all those written before it existed) are whole answers.
 // Each change holds the store's update lock across read-modify-write, so concurrent additions
 // are never lost. A change that cannot be stored or written is a rejection, never a silent success.
 
@@ -58,6 +60,7 @@ void add_history_item(AppContext& app, const json& item) {
       {"actionLabel", item.at("actionLabel")},
       {"isFavorite", item.value("isFavorite", false)},
   };
+  if (item.value("stopped", false)) record["stopped"] = true;
   list.insert(list.begin(), std::move(record));
   if (list.size() > kMaxHistory) list.erase(list.begin() + kMaxHistory, list.end());
 
@@ -98,7 +101,8 @@ void add_history_commands(CommandTable& table, AppContext& app) {
              {args::object("item", {{"inputText", args::is_string()},
                                     {"outputText", args::is_string()},
                                     {"actionLabel", args::is_string()},
-                                    {"isFavorite", args::is_bool(), /*required=*/false}})},
+                                    {"isFavorite", args::is_bool(), /*required=*/false},
+                                    {"stopped", args::is_bool(), /*required=*/false}})},
              [&app](const CommandArgs& a) -> json {
                add_history_item(app, a.value("item"));
                return nullptr;

@@ -1,6 +1,7 @@
 // The Providers tab's commands: where each provider stands (get_providers), the models an
 // endpoint offers (list_provider_models) and a minimal request to try it (test_provider). The
 // last two take the tab's unsaved fields, so a user can try an address before keeping it.
+// check_provider_usable tells the floating window whether its actions can be answered at all.
 
 #include <chrono>
 
@@ -80,6 +81,14 @@ void add_provider_commands(CommandTable& table, AppContext& app) {
                return {{"keyStore", key_location_name(keys.save_location())},
                        {"openai", provider_info(*store, keys, ProviderKind::OpenAi, services)},
                        {"anthropic", provider_info(*store, keys, ProviderKind::Anthropic, services)}};
+             }});
+
+  table.add({"check_provider_usable", {}, [&app](const CommandArgs&) -> json {
+               std::string error;
+               auto store = app.settings_store(&error);
+               if (!store) throw std::runtime_error(error);
+               ProviderKeys keys = app.provider_keys(*store);
+               return {{"usable", default_provider_usable(*store, keys, ServiceConfig::from_environment())}};
              }});
 
   table.add({"list_provider_models", {provider_request(false)}, [&app](const CommandArgs& a) -> json {

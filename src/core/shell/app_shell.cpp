@@ -7,12 +7,25 @@
 #include "commands/update_check.h"
 #include "flows/hotkey_flow.h"
 #include "hotkey.h"
+#include "providers.h"
+#include "service_config.h"
 #include "settings_model.h"
 #include "window_rules.h"
 
 namespace wordloom::shell {
 
 namespace {
+
+// What the start line and the start notification say while no AI provider is usable.
+constexpr const char* kConnectTitle = "Connect an AI provider";
+constexpr const char* kConnectFirst = "No AI provider is usable yet: ";
+constexpr const char* kInTheSettings =
+    "launch Wordloom again for its settings and connect one under Providers.";
+constexpr const char* kThere = "connect one there under Providers.";
+constexpr const char* kFromTheTray = "Choose Open Settings in its tray menu and connect one under Providers.";
+constexpr const char* kWithoutATray =
+    "Launch Wordloom again for its settings and connect one under Providers (this desktop shows no tray "
+    "icon).";
 
 // Settings another process wrote, already taken into this process's store.
 void follow_outside_settings(AppContext& app, const std::vector<std::string>& keys) {
@@ -53,21 +66,34 @@ bool AppShell::start(std::string* error) {
   const std::string stored = startup_hotkey(store.get());
   const ShortcutResult registered = app.shortcut.replace(stored);  // a failure leaves no hotkey
   const HotkeyParse parsed = parse_hotkey(rewrite_hotkey_text(stored));
+  if (store) {
+    ProviderKeys keys = app.provider_keys(*store);
+    provider_usable_ = default_provider_usable(*store, keys, ServiceConfig::from_environment());
+  }
   if (registered.ok && parsed.hotkey) {
     hotkey_shown_ = hotkey_text(*parsed.hotkey);
-    start_message_ = "Wordloom is running; press " + hotkey_shown_ +
-                     " with text selected in any application. Launch Wordloom again for its settings.";
+    start_message_ =
+        "Wordloom is running; press " + hotkey_shown_ + " with text selected in any application.";
+    start_message_ += provider_usable_ ? " Launch Wordloom again for its settings."
+                                       : " " + std::string(kConnectFirst) + kInTheSettings;
   } else {
     start_message_ = "Wordloom is running without a hotkey (" +
                      (registered.ok ? parsed.error : registered.error) +
                      "); launch Wordloom again for its settings to choose one.";
+    if (!provider_usable_) start_message_ += " " + std::string(kConnectFirst) + kThere;
   }
   return true;
 }
 
-std::string AppShell::no_tray_notice() const {
+std::optional<AppShell::Notice> AppShell::start_notice(bool tray_shown) const {
+  if (!provider_usable_) {
+    return Notice{kConnectTitle, "Wordloom is running, but no AI provider is usable yet. " +
+                                     std::string(tray_shown ? kFromTheTray : kWithoutATray)};
+  }
+  if (tray_shown) return std::nullopt;
   const std::string use = hotkey_shown_.empty() ? "" : "Select text and press " + hotkey_shown_ + ". ";
-  return use + "This desktop shows no tray icon: launch Wordloom again to open its settings.";
+  return Notice{"Wordloom is running",
+                use + "This desktop shows no tray icon: launch Wordloom again to open its settings."};
 }
 
 void AppShell::on_tray_action(TrayAction action) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,12 +51,17 @@ class AppShell {
   bool on_page_listening(std::string_view label, std::string_view event);
 
   // After start: one line for the terminal that says Wordloom runs and how to use it (the hotkey
-  // as registered, or why there is none).
+  // as registered, or why there is none), and to connect an AI provider while none is usable.
   const std::string& start_message() const { return start_message_; }
 
-  // Shown once at start where the desktop has no tray to show Wordloom's icon in.
-  static constexpr const char* kNoTrayTitle = "Wordloom is running";
-  std::string no_tray_notice() const;
+  // The one desktop notification at start, when there is something to say: to connect an AI
+  // provider while none is usable, and how to reach the settings where the desktop shows no
+  // tray icon (`tray_shown` false). Nothing when a tray shows the icon and a provider is usable.
+  struct Notice {
+    std::string title;
+    std::string body;
+  };
+  std::optional<Notice> start_notice(bool tray_shown) const;
 
  private:
   AppCore& core_;
@@ -64,6 +70,7 @@ class AppShell {
   std::atomic<bool> checking_updates_{false};  // a second choice of the item starts nothing
   bool floating_ready_ = false;
   std::string hotkey_shown_;  // the registered hotkey as the user reads it, empty without one
+  bool provider_usable_ = true;
   std::string start_message_;
 };
 

@@ -137,6 +137,7 @@ const CASES: [string, (api: ElectronAPI) => unknown, string, Record<string, unkn
   ["getHotkeyStatus", (a) => a.getHotkeyStatus(), "get_hotkey_status", {}, true],
   ["checkForUpdates", (a) => a.checkForUpdates(), "check_for_updates", {}, true],
   ["getProviders", (a) => a.getProviders(), "get_providers", {}, true],
+  ["checkProviderUsable", (a) => a.checkProviderUsable(), "check_provider_usable", {}, true],
   [
     "listProviderModels",
     (a) => a.listProviderModels(models),

@@ -15,6 +15,7 @@ import type {
   ProviderModelsResult,
   ProvidersInfo,
   ProviderTestRequest,
+  ProviderUsable,
   ProviderTestResult,
   SaveSettingsResult,
   SearchResult,
@@ -100,6 +101,8 @@ export interface ElectronAPI {
   removeDesktopShortcut(): Promise<DesktopShortcut>;
   checkForUpdates(): Promise<UpdateCheckResult>;
   getProviders(): Promise<ProvidersInfo>;
+  /** Whether the default provider, which the actions use, can be sent a request now. */
+  checkProviderUsable(): Promise<ProviderUsable>;
   listProviderModels(request: ProviderModelsRequest): Promise<ProviderModelsResult>;
   testProvider(request: ProviderTestRequest): Promise<ProviderTestResult>;
   /** Subscribes to "show-floating"; the handler gets the captured text. */
@@ -239,6 +242,7 @@ export function createElectronAPI(transport: Transport): ElectronAPI {
     removeDesktopShortcut: () => call("remove_desktop_shortcut"),
     checkForUpdates: () => call("check_for_updates"),
     getProviders: () => call("get_providers"),
+    checkProviderUsable: () => call("check_provider_usable"),
     listProviderModels: (request) => call("list_provider_models", { request }),
     testProvider: (request) => call("test_provider", { request }),
     onShowFloating: (handler) => subscribe("show-floating", handler),

@@ -2,7 +2,7 @@ import { render, screen } from "@testing-library/preact";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { type ActionRecord, BUILT_IN_ACTIONS } from "../lib/actions";
-import { ActionGrid, type ActionGridProps } from "./ActionGrid";
+import { ActionGrid, type ActionGridProps, arrowTarget, type TileTarget } from "./ActionGrid";
 
 const customPrompts: ActionRecord[] = [
   { id: "prompt-1", label: "Pirate Speak", prompt: "Pirate: {{text}}", icon: "", enabled: true },
@@ -128,5 +128,36 @@ describe("ActionGrid", () => {
     renderGrid({ customThemeColor: "#0ea5e9" });
     const chip = screen.getByRole("button", { name: /Rewrite/ }).querySelector("span");
     expect(chip).toHaveStyle({ background: "rgba(14, 165, 233, 0.1)", color: "#0ea5e9" });
+  });
+});
+
+describe("arrowTarget", () => {
+  // Two sections of 5 and 2 tiles, two to a row:
+  //   0 1 / 2 3 / 4      then      5 6
+  it.each<[string, number, TileTarget | null]>([
+    ["ArrowRight", 0, 1],
+    ["ArrowRight", 4, 5],
+    ["ArrowRight", 6, null],
+    ["ArrowLeft", 5, 4],
+    ["ArrowLeft", 0, null],
+    ["ArrowDown", 1, 3],
+    ["ArrowDown", 3, 4],
+    ["ArrowDown", 4, 5],
+    ["ArrowDown", 6, null],
+    ["ArrowUp", 6, 4],
+    ["ArrowUp", 5, 4],
+    ["ArrowUp", 3, 1],
+    ["ArrowUp", 1, "filter"],
+    ["Enter", 1, null],
+  ])("%s from tile %i goes to %s", (key, at, expected) => {
+    expect(arrowTarget(key, at, [5, 2], 2)).toBe(expected);
+  });
+
+  it.each<[string, number, TileTarget | null]>([
+    ["ArrowDown", 1, 3],
+    ["ArrowUp", 0, "filter"],
+    ["ArrowDown", 2, null],
+  ])("skips a section without tiles: %s from %i", (key, at, expected) => {
+    expect(arrowTarget(key, at, [0, 4], 2)).toBe(expected);
   });
 });

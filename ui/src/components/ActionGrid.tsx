@@ -1,5 +1,5 @@
 import type { CSSProperties } from "preact";
-import { useState } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import { type ActionRecord, actionIcon, favoritesSwitchEnabled, gridList } from "../lib/actions";
 import { accentTileColours, isHexColour } from "../lib/theme";
 import { tooltip } from "./Tooltip";
@@ -21,6 +21,54 @@ export interface ActionGridProps {
 
 type Section = "builtin" | "custom";
 
+/** The tiles' columns: the grids' `grid-cols-2`. */
+const COLUMNS = 2;
+
+/** Where an arrow key moves the focus: a tile by its place in reading order, or the filter box. */
+export type TileTarget = number | "filter";
+
+/**
+ * Where an arrow key moves the focus from tile `at` (in reading order over all
+ * sections), with `sizes` the tiles of each section laid out in `columns`:
+ * ← → to the previous or next tile, ↑ ↓ to the tile above or below, into the
+ * next or previous section at the same column, and ↑ from the first row to the
+ * filter box. Null where the key leads nowhere or is no arrow.
+ */
+export function arrowTarget(
+  key: string,
+  at: number,
+  sizes: readonly number[],
+  columns: number,
+): TileTarget | null {
+  // Sections without tiles are not drawn.
+  const drawn = sizes.filter((size) => size > 0);
+  const total = drawn.reduce((sum, size) => sum + size, 0);
+  if (key === "ArrowLeft") return at > 0 ? at - 1 : null;
+  if (key === "ArrowRight") return at < total - 1 ? at + 1 : null;
+  if (key !== "ArrowUp" && key !== "ArrowDown") return null;
+
+  const starts = drawn.map((_, n) => drawn.slice(0, n).reduce((sum, size) => sum + size, 0));
+  let section = 0;
+  while (section + 1 < drawn.length && (starts[section + 1] ?? total) <= at) section += 1;
+  const start = starts[section] ?? 0;
+  const size = drawn[section] ?? 0;
+  const index = at - start;
+  const column = index % columns;
+  const lastRow = Math.floor((size - 1) / columns);
+  /** The tile of `column` in a section's row, or the row's last tile when it is shorter. */
+  const inRow = (n: number, row: number) =>
+    (starts[n] ?? 0) + Math.min(row * columns + column, (drawn[n] ?? 1) - 1);
+
+  if (key === "ArrowDown") {
+    if (Math.floor(index / columns) < lastRow)
+      return inRow(section, Math.floor(index / columns) + 1);
+    return section + 1 < drawn.length ? inRow(section + 1, 0) : null;
+  }
+  if (index >= columns) return at - columns;
+  if (section === 0) return "filter";
+  return inRow(section - 1, Math.floor(((drawn[section - 1] ?? 1) - 1) / columns));
+}
+
 /** Picks an action: a filter box, a favourites switch and two grids of tiles. */
 export function ActionGrid({
   builtInActions,
@@ -33,8 +81,16 @@ export function ActionGrid({
 }: ActionGridProps) {
   const [filter, setFilter] = useState("");
   const [favoritesOnly, setFavoritesOnly] = useState(false);
+  // While the pointer is over the grid the tiles keep their places: a star
+  // pressed there must not move another tile under the pointer. The new order
+  // comes when the pointer leaves.
+  const [pointerInside, setPointerInside] = useState(false);
+  const orderedBy = useRef(favoriteActions);
+  if (!pointerInside) orderedBy.current = favoriteActions;
+  const filterBox = useRef<HTMLInputElement>(null);
+  const grid = useRef<HTMLDivElement>(null);
 
-  const controls = { filter, favoritesOnly, favoriteActions };
+  const controls = { filter, favoritesOnly, favoriteActions: orderedBy.current };
   const builtIns = gridList(builtInActions, controls);
   const customs = gridList(customPrompts, controls);
   const switchEnabled = favoritesSwitchEnabled(favoriteActions);
@@ -52,6 +108,24 @@ export function ActionGrid({
     : favoritesOnly && switchEnabled
       ? "No favorite actions yet"
       : "No actions available";
+
+  // The arrow keys move between the tiles as they are laid out, and ↓ from the filter box into them.
+  const onKeyDown = (event: KeyboardEvent) => {
+    const tileButtons = [
+      ...(grid.current?.querySelectorAll<HTMLElement>("[data-action-tile]") ?? []),
+    ];
+    const at = tileButtons.indexOf(event.target as HTMLElement);
+    let target: TileTarget | null = null;
+    if (at >= 0) {
+      target = arrowTarget(event.key, at, [builtIns.length, customs.length], COLUMNS);
+    } else if (event.target === filterBox.current && event.key === "ArrowDown") {
+      target = tileButtons.length > 0 ? 0 : null;
+    }
+    if (target === null) return;
+    event.preventDefault();
+    if (target === "filter") filterBox.current?.focus();
+    else tileButtons[target]?.focus();
+  };
 
   const tiles = (actions: readonly ActionRecord[], section: Section) => (
     <div class="grid grid-cols-2 gap-1.5">
@@ -71,7 +145,13 @@ export function ActionGrid({
   );
 
   return (
-    <div class="flex flex-col gap-2">
+    <div
+      ref={grid}
+      class="flex flex-col gap-2"
+      onKeyDown={onKeyDown}
+      onMouseEnter={() => setPointerInside(true)}
+      onMouseLeave={() => setPointerInside(false)}
+    >
       <div class="flex items-center gap-1.5">
         <div class="relative flex-1">
           <span
@@ -81,6 +161,7 @@ export function ActionGrid({
             🔍
           </span>
           <input
+            ref={filterBox}
             type="text"
             value={filter}
             placeholder="Search actions..."
@@ -218,6 +299,7 @@ function ActionTile({
     <div class="group relative">
       <button
         type="button"
+        data-action-tile
         onClick={() => onAction(action.prompt)}
         style={tileStyle}
         class={`flex w-full items-center gap-2 rounded-lg border p-1.5 pr-5 text-left transition-[transform,background-color,border-color] duration-100 active:scale-[0.97] ${tileColours}`}

@@ -75,10 +75,10 @@ describe("HistoryPanel", () => {
       }),
       ...overrides,
     });
-    const onSelectOutput = vi.fn();
+    const onSelectItem = vi.fn();
     const onClose = vi.fn();
-    render(<HistoryPanel onSelectOutput={onSelectOutput} onClose={onClose} isDark={false} />);
-    return { api, onSelectOutput, onClose, user: userEvent.setup() };
+    render(<HistoryPanel onSelectItem={onSelectItem} onClose={onClose} isDark={false} />);
+    return { api, onSelectItem, onClose, user: userEvent.setup() };
   }
 
   it("lists the entries in the order received, with label, age, input and output", async () => {
@@ -90,17 +90,26 @@ describe("HistoryPanel", () => {
     expect(screen.getAllByText("Fix Grammar")).toHaveLength(2);
   });
 
-  it("hands the chosen entry's output over, but not on a star click", async () => {
-    const { user, onSelectOutput, api } = renderPanel([item("1")]);
+  it("marks a stopped answer, and reads older entries without the flag as whole", async () => {
+    renderPanel([item("cut", { stopped: true }), item("old"), item("whole", { stopped: false })]);
+    await screen.findByText("output old");
+    expect(screen.getAllByText("Stopped")).toHaveLength(1);
+    expect(
+      screen.getByRole("button", { name: "Fix Grammar (Stopped): output cut" }),
+    ).toContainElement(screen.getByText("Stopped"));
+  });
+
+  it("hands the chosen entry over, but not on a star click", async () => {
+    const { user, onSelectItem, api } = renderPanel([item("1")]);
     await user.click(await screen.findByRole("button", { name: "Add to favorites" }));
     expect(api.toggleFavorite).toHaveBeenCalledWith("1");
-    expect(onSelectOutput).not.toHaveBeenCalled();
+    expect(onSelectItem).not.toHaveBeenCalled();
     expect(await screen.findByRole("button", { name: "Remove from favorites" })).toHaveTextContent(
       "⭐",
     );
     expect(api.getHistory).toHaveBeenCalledTimes(2);
     await user.click(screen.getByText("output 1"));
-    expect(onSelectOutput).toHaveBeenCalledWith("output 1");
+    expect(onSelectItem).toHaveBeenCalledWith(item("1", { isFavorite: true }));
   });
 
   it.each([

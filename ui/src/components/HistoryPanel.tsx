@@ -1,13 +1,24 @@
 import { useEffect, useState } from "preact/hooks";
 import { bridge } from "../bridge";
 import type { HistoryItem } from "../lib/types";
+import { STOPPED_LABEL, StoppedMark } from "./StoppedMark";
 import { tooltip } from "./Tooltip";
 
+/** What the list is narrowed to: a search text and the favourites switch. */
+export interface HistoryFilter {
+  search: string;
+  favoritesOnly: boolean;
+}
+
 export interface HistoryPanelProps {
-  /** Called with the output text of the chosen entry. */
-  onSelectOutput: (text: string) => void;
+  /** Called with the chosen entry. */
+  onSelectItem: (item: HistoryItem) => void;
   onClose: () => void;
   isDark: boolean;
+  /** The filter to start with, as reported last time (coming back from an entry). */
+  initialFilter?: HistoryFilter | undefined;
+  /** Told each change of the filter. */
+  onFilterChange?: (filter: HistoryFilter) => void;
 }
 
 export const CLEAR_CONFIRMATION = "Clear all history? This cannot be undone.";
@@ -47,10 +58,22 @@ export function filterHistory(
 }
 
 /** The earlier results, newest first, with search, favourites and clearing. */
-export function HistoryPanel({ onSelectOutput, onClose, isDark }: HistoryPanelProps) {
+export function HistoryPanel({
+  onSelectItem,
+  onClose,
+  isDark,
+  initialFilter,
+  onFilterChange,
+}: HistoryPanelProps) {
   const [items, setItems] = useState<HistoryItem[]>([]);
-  const [search, setSearch] = useState("");
-  const [favoritesOnly, setFavoritesOnly] = useState(false);
+  const [search, setSearch] = useState(initialFilter?.search ?? "");
+  const [favoritesOnly, setFavoritesOnly] = useState(initialFilter?.favoritesOnly ?? false);
+
+  const changeFilter = (next: HistoryFilter) => {
+    setSearch(next.search);
+    setFavoritesOnly(next.favoritesOnly);
+    onFilterChange?.(next);
+  };
 
   const reload = () =>
     bridge()
@@ -116,7 +139,7 @@ export function HistoryPanel({ onSelectOutput, onClose, isDark }: HistoryPanelPr
           aria-label="Favorites only"
           aria-pressed={favoritesOnly}
           {...tooltip(favoritesOnly ? "Show all" : "Show favorites")}
-          onClick={() => setFavoritesOnly((on) => !on)}
+          onClick={() => changeFilter({ search, favoritesOnly: !favoritesOnly })}
           class={`rounded-md border px-1.5 py-0.5 text-[11px] transition-colors ${
             favoritesOnly
               ? "border-yellow-300 bg-yellow-50 text-yellow-600"
@@ -137,7 +160,7 @@ export function HistoryPanel({ onSelectOutput, onClose, isDark }: HistoryPanelPr
           value={search}
           placeholder="Search history..."
           aria-label="Search history"
-          onInput={(event) => setSearch(event.currentTarget.value)}
+          onInput={(event) => changeFilter({ search: event.currentTarget.value, favoritesOnly })}
           class={`w-full rounded-md border px-2 py-1.5 text-xs outline-none focus:ring-2 ${
             isDark
               ? "border-gray-600 bg-gray-700 text-gray-100 placeholder-gray-400 focus:ring-violet-400/50"
@@ -154,10 +177,10 @@ export function HistoryPanel({ onSelectOutput, onClose, isDark }: HistoryPanelPr
               <div
                 role="button"
                 tabIndex={0}
-                aria-label={`${item.actionLabel}: ${item.outputText}`}
-                onClick={() => onSelectOutput(item.outputText)}
+                aria-label={`${item.actionLabel}${item.stopped ? ` (${STOPPED_LABEL})` : ""}: ${item.outputText}`}
+                onClick={() => onSelectItem(item)}
                 onKeyDown={(event) => {
-                  if (event.key === "Enter") onSelectOutput(item.outputText);
+                  if (event.key === "Enter") onSelectItem(item);
                 }}
                 class={`cursor-pointer rounded-lg border p-2 transition-colors ${
                   isDark
@@ -173,6 +196,7 @@ export function HistoryPanel({ onSelectOutput, onClose, isDark }: HistoryPanelPr
                   >
                     {item.actionLabel}
                   </span>
+                  {item.stopped && <StoppedMark />}
                   <span class={`shrink-0 text-[10px] ${muted}`}>
                     {formatAge(item.timestamp, now)}
                   </span>

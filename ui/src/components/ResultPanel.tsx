@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../bridge";
 import type { PasteOutcome } from "../lib/types";
+import { StoppedMark } from "./StoppedMark";
 import { StopButton } from "./StopButton";
 import { tooltip } from "./Tooltip";
 
@@ -16,6 +17,8 @@ export interface ResultPanelProps {
    * which calls it, takes the place of the buttons meant for a whole result.
    */
   onStop?: (() => void) | undefined;
+  /** The answer was stopped before its end: the panel says so, so it is not taken as whole. */
+  stopped?: boolean;
 }
 
 export const COPIED_MS = 2000;
@@ -36,7 +39,14 @@ type RemotePasteOffer = "none" | "offered" | "asking";
 type PastePhase = "idle" | "pasting" | "pasted";
 
 /** The editable result with Copy, Paste and Back. */
-export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: ResultPanelProps) {
+export function ResultPanel({
+  result,
+  onOutput,
+  onBack,
+  isPasteable,
+  onStop,
+  stopped = false,
+}: ResultPanelProps) {
   const [text, setText] = useState(result);
   const [edited, setEdited] = useState(false);
   const [copied, setCopied] = useState(false);
@@ -152,6 +162,11 @@ export function ResultPanel({ result, onOutput, onBack, isPasteable, onStop }: R
         />
       </div>
       {/* Its own row under the box: over the box it would hide a line of the text. */}
+      {stopped && (
+        <p class="flex justify-end">
+          <StoppedMark />
+        </p>
+      )}
       {edited && (
         <p class="flex justify-end">
           <span class="rounded-full bg-violet-100 px-2 py-0.5 text-[10px] font-semibold text-violet-700">

@@ -32,6 +32,8 @@ export interface HistoryItem {
   outputText: string;
   actionLabel: string;
   isFavorite: boolean;
+  /** The answer was stopped before its end; missing (as in older records) means whole. */
+  stopped?: boolean;
 }
 
 /** What the page sends to record a finished action; the core adds id and time. */
@@ -40,6 +42,8 @@ export interface AddHistoryItemInput {
   outputText: string;
   actionLabel: string;
   isFavorite?: boolean;
+  /** Set for an answer the user stopped before its end. */
+  stopped?: boolean;
 }
 
 export type ThemeSetting = "light" | "dark" | "auto";
@@ -130,6 +134,11 @@ export interface ProviderInfo {
   keyLocation: KeyLocation;
   /** Whether the provider can be used as saved. */
   ready: boolean;
+}
+
+/** Answer of `check_provider_usable`: whether the default provider can answer an action now. */
+export interface ProviderUsable {
+  usable: boolean;
 }
 
 /** Answer of `get_providers`. */

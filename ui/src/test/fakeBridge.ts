@@ -72,6 +72,8 @@ export function installFakeBridge(overrides: Partial<ElectronAPI> = {}): Electro
     removeDesktopShortcut: vi.fn(() => Promise.resolve(NO_DESKTOP_SHORTCUT)),
     checkForUpdates: vi.fn(() => Promise.resolve({ updateAvailable: false })),
     getProviders: vi.fn(() => Promise.resolve(structuredClone(FAKE_PROVIDERS))),
+    // Usable, so that the floating window opens on its actions unless a test says otherwise.
+    checkProviderUsable: vi.fn(() => Promise.resolve({ usable: true })),
     listProviderModels: vi.fn(() => Promise.resolve({ models: [], error: null })),
     testProvider: vi.fn(() => Promise.resolve({ success: true, elapsedMs: 1, error: null })),
     onShowFloating: vi.fn(() => () => undefined),

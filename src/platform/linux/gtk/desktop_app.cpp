@@ -174,8 +174,10 @@ void start_up(GApplication* application, gpointer data) {
   if (options.wayland_session && d.platform->shortcut().status().mechanism != ShortcutMechanism::Portal)
     std::printf("%s\n", kWaylandNotice);
   std::fflush(stdout);
-  if (!options.automation && !tray_host_found())
-    show_desktop_notification(shell::AppShell::kNoTrayTitle, d.shell.no_tray_notice());
+  if (!options.automation) {
+    if (auto notice = d.shell.start_notice(tray_host_found()))
+      show_desktop_notification(notice->title, notice->body);
+  }
 
   // Wordloom lives in the tray: no window keeps it running, only Quit ends it.
   g_application_hold(application);

@@ -5,7 +5,11 @@ import { BUILT_IN_ACTIONS } from "../../lib/actions";
 import { INTERACTION_FAILED_MARKER } from "../../lib/markers";
 import type { AIResponse, HistoryItem, SettingsRecord } from "../../lib/types";
 import { unmountNow } from "../../test/timers";
+import type { FloatingView } from "./FloatingPopup";
 import { deferred, FIX_GRAMMAR, renderPopup, settle, STREAMED, TEXT } from "./popupHarness";
+
+/** The built-in tiles as the grid draws them, two to a row. */
+const BUILT_IN_GRID = BUILT_IN_ACTIONS.map((action) => new RegExp(action.label));
 
 const answer = (result: string): AIResponse => ({ result, error: null });
 
@@ -191,7 +195,7 @@ describe("FloatingPopup: views and transitions", () => {
     expect(screen.getByPlaceholderText("Search actions... (type to filter)")).toHaveValue("");
   });
 
-  it("runs a palette entry chosen by keys, and Escape there goes back and hides", async () => {
+  it("runs a palette entry chosen by keys; Escape there closes only the palette", async () => {
     const { show, view, user, api } = await renderPopup();
     await show(TEXT);
     await user.keyboard("/");
@@ -204,23 +208,57 @@ describe("FloatingPopup: views and transitions", () => {
 
     await show(TEXT);
     await user.keyboard("/");
+    expect(
+      screen.getByText("Use ↑↓ to navigate, Enter to select, Esc to close"),
+    ).toBeInTheDocument();
     await user.keyboard("{Escape}");
     expect(view()).toBe("actions");
+    expect(api.hideFloating).not.toHaveBeenCalled();
+    // Over the grid, Escape hides the window again.
+    await user.keyboard("{Escape}");
     expect(api.hideFloating).toHaveBeenCalledTimes(1);
   });
 
-  it("shows a history entry's output as the result", async () => {
-    const item: HistoryItem = {
-      id: "1",
+  it("moves between the action tiles with the arrow keys, row by row", async () => {
+    const { show, user, api } = await renderPopup();
+    await show(TEXT);
+    const tile = (name: RegExp) => screen.getByRole("button", { name });
+    await user.click(screen.getByPlaceholderText("Search actions..."));
+    await user.keyboard("{ArrowDown}");
+    expect(tile(FIX_GRAMMAR)).toHaveFocus();
+    await user.keyboard("{ArrowRight}");
+    expect(tile(/Rewrite/)).toHaveFocus();
+    await user.keyboard("{ArrowDown}");
+    expect(tile(BUILT_IN_GRID[3] as RegExp)).toHaveFocus();
+    await user.keyboard("{ArrowLeft}");
+    expect(tile(BUILT_IN_GRID[2] as RegExp)).toHaveFocus();
+    await user.keyboard("{ArrowUp}{ArrowUp}");
+    expect(screen.getByPlaceholderText("Search actions...")).toHaveFocus();
+    await user.keyboard("{ArrowDown}{ArrowDown}{Enter}");
+    await settle();
+    expect(api.runAIAction).toHaveBeenCalledWith(
+      expect.objectContaining({ prompt: BUILT_IN_ACTIONS[2]?.prompt }),
+      STREAMED,
+    );
+  });
+
+  it("shows a history entry's output as the result, and ← returns to the list as filtered", async () => {
+    const item = (id: string, outputText: string, stopped?: boolean): HistoryItem => ({
+      id,
       timestamp: Date.now(),
       inputText: "in",
-      outputText: "earlier output",
+      outputText,
       actionLabel: "Rewrite",
       isFavorite: false,
-    };
+      ...(stopped === undefined ? {} : { stopped }),
+    });
     const { show, view, user } = await renderPopup(
       {},
-      { getHistory: vi.fn(() => Promise.resolve([item])) },
+      {
+        getHistory: vi.fn(() =>
+          Promise.resolve([item("1", "earlier output"), item("2", "cut short", true)]),
+        ),
+      },
     );
     await show(TEXT);
     await user.click(screen.getByRole("button", { name: "History" }));
@@ -229,6 +267,23 @@ describe("FloatingPopup: views and transitions", () => {
     await user.click(screen.getByText("earlier output"));
     expect(view()).toBe("result");
     expect(screen.getByRole("textbox", { name: "Result" })).toHaveValue("earlier output");
+    expect(screen.queryByText("Stopped")).not.toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Back" }));
+    expect(view()).toBe("history");
+    await user.type(screen.getByPlaceholderText("Search history..."), "cut");
+    await settle();
+    await user.click(screen.getByText("cut short"));
+    expect(screen.getByText("Stopped")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Back" }));
+    await settle();
+    expect(screen.getByPlaceholderText("Search history...")).toHaveValue("cut");
+    expect(screen.queryByText("earlier output")).not.toBeInTheDocument();
+    // The list's own ← leads on to the actions, and the next visit starts unfiltered.
+    await user.click(screen.getByRole("button", { name: "← Back" }));
+    expect(view()).toBe("actions");
+    await user.click(screen.getByRole("button", { name: "History" }));
+    expect(screen.getByPlaceholderText("Search history...")).toHaveValue("");
   });
 
   it.each([
@@ -285,7 +340,7 @@ describe("FloatingPopup: views and transitions", () => {
     expect(screen.queryByRole("button", { name: "+ Prompt" })).not.toBeInTheDocument();
   });
 
-  it("toggles a favourite, then re-reads the settings so the grid re-sorts", async () => {
+  it("toggles a favourite, then re-sorts the grid once the pointer has left it", async () => {
     let favoriteActions: string[] = [];
     const getSettings = vi.fn(() => Promise.resolve<SettingsRecord>({ favoriteActions }));
     const toggleActionFavorite = vi.fn((id: string) => {
@@ -295,14 +350,20 @@ describe("FloatingPopup: views and transitions", () => {
     const { show, user } = await renderPopup({}, { getSettings, toggleActionFavorite });
     await show(TEXT);
     const reads = getSettings.mock.calls.length;
-    await user.click(screen.getAllByRole("button", { name: "Add to favorites" })[4] as HTMLElement);
+    const star = screen.getAllByRole("button", { name: "Add to favorites" })[4] as HTMLElement;
+    const firstTile = () =>
+      screen.getAllByRole("button").find((b) => /Explain|Fix Grammar/.test(b.textContent));
+    await user.click(star);
     await settle();
     expect(toggleActionFavorite).toHaveBeenCalledWith("explain");
     expect(getSettings).toHaveBeenCalledTimes(reads + 1);
-    const firstTile = screen
-      .getAllByRole("button")
-      .find((b) => /Explain|Fix Grammar/.test(b.textContent));
-    expect(firstTile).toHaveTextContent("Explain");
+    // Starred at once, but no tile moves under the pointer.
+    expect(star).toHaveAccessibleName("Remove from favorites");
+    expect(firstTile()).toHaveTextContent("Fix Grammar");
+    await user.unhover(star);
+    await user.hover(screen.getByText("📝 3 words"));
+    await settle();
+    expect(firstTile()).toHaveTextContent("Explain");
   });
 
   it("stops listening when removed", async () => {
@@ -367,6 +428,62 @@ describe("FloatingPopup: what lies over the panels", () => {
     expect(main?.contains(grip)).toBe(false);
     expect(main?.compareDocumentPosition(grip as Element)).toBe(Node.DOCUMENT_POSITION_FOLLOWING);
     expect(grip?.closest(".fixed, .absolute")).toBeNull();
+  });
+});
+
+describe("FloatingPopup: without a usable provider", () => {
+  const usable = (...answers: boolean[]) => {
+    const check = vi.fn<() => Promise<{ usable: boolean }>>();
+    for (const answer of answers) check.mockResolvedValueOnce({ usable: answer });
+    return { checkProviderUsable: check.mockResolvedValue({ usable: answers.at(-1) ?? true }) };
+  };
+  const connectHeading = () => screen.queryByRole("heading", { name: "Connect an AI provider" });
+
+  it("opens on Connect an AI provider at once, and ← leads to the actions", async () => {
+    const { show, view, user, api } = await renderPopup({}, usable(false));
+    await show(TEXT);
+    expect(view()).toBe("connect");
+    expect(connectHeading()).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Open Providers settings" }));
+    expect(api.openSettings).toHaveBeenCalledWith("providers");
+    await user.click(screen.getByRole("button", { name: "← Back" }));
+    expect(view()).toBe("actions");
+    expect(api.runAIAction).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, boolean[], FloatingView]>([
+    ["a provider connected since the last show", [false, true], "actions"],
+    ["the provider's key removed since the last show", [true, false], "connect"],
+    ["still none", [false, false], "connect"],
+  ])("follows the fresh answer at each show: %s", async (_name, answers, expected) => {
+    const { show, view } = await renderPopup({}, usable(...answers));
+    await show(TEXT);
+    expect(view()).toBe(expected);
+  });
+
+  it("keeps a show hidden until it knows, while no provider was usable", async () => {
+    const fresh = deferred<{ usable: boolean }>();
+    const checkProviderUsable = vi
+      .fn<() => Promise<{ usable: boolean }>>()
+      .mockResolvedValueOnce({ usable: false })
+      .mockReturnValueOnce(fresh.promise);
+    const { show, view, root } = await renderPopup({}, { checkProviderUsable });
+    await show(TEXT);
+    await settle();
+    expect(root).not.toHaveClass("floating-ready");
+    fresh.resolve({ usable: true });
+    await settle();
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    expect(view()).toBe("actions");
+    expect(root).toHaveClass("floating-ready");
+  });
+
+  it("asks to connect one after a typed text too", async () => {
+    const { show, view, user } = await renderPopup({}, usable(false));
+    await show("");
+    await user.type(screen.getByPlaceholderText("Paste or type text here..."), "typed");
+    await user.click(screen.getByRole("button", { name: "Continue →" }));
+    expect(view()).toBe("connect");
   });
 });
 

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import { ActionGrid } from "../../components/ActionGrid";
 import { CommandPalette } from "../../components/CommandPalette";
-import { HistoryPanel } from "../../components/HistoryPanel";
+import { type HistoryFilter, HistoryPanel } from "../../components/HistoryPanel";
 import { LoadingPanel } from "../../components/LoadingPanel";
 import { ResizeGrip } from "../../components/ResizeGrip";
 import { ResultPanel } from "../../components/ResultPanel";
@@ -16,7 +16,7 @@ import {
 } from "../../lib/actions";
 import { INTERACTION_FAILED_MARKER, SEARCH_MARKER } from "../../lib/markers";
 import { effectiveColours, resolveDarkMode } from "../../lib/theme";
-import type { AIRequest, AIResponse, SettingsRecord } from "../../lib/types";
+import type { AIRequest, AIResponse, HistoryItem, SettingsRecord } from "../../lib/types";
 import { ADD_PROMPT_DESTINATION } from "../settings/settingsModel";
 import { AICallSlot } from "./aiCall";
 import { ConnectProviderPanel } from "./ConnectProviderPanel";
@@ -39,7 +39,15 @@ import {
 import { TextSummary } from "./TextSummary";
 
 export type FloatingView =
-  "empty" | "actions" | "palette" | "loading" | "result" | "search" | "error" | "history";
+  | "empty"
+  | "actions"
+  | "palette"
+  | "loading"
+  | "result"
+  | "search"
+  | "error"
+  | "connect"
+  | "history";
 
 type ThemeMode = "light" | "dark";
 
@@ -48,6 +56,26 @@ type FailureDetail = Pick<AIResponse, "errorKind" | "errorHint">;
 
 const themeModeOf = (settings: SettingsRecord): ThemeMode =>
   resolveDarkMode(settings.theme) ? "dark" : "light";
+
+/**
+ * The view a show opens on: the text's actions, or "Connect an AI provider"
+ * while no provider can answer them (null: not known yet).
+ */
+const firstViewOf = (text: string, providerUsable: boolean | null): FloatingView =>
+  text === "" ? "empty" : providerUsable === false ? "connect" : "actions";
+
+/** Whether the default provider can answer an action; a failed question is no reason to refuse. */
+const readProviderUsable = (): Promise<boolean> =>
+  bridge()
+    .checkProviderUsable()
+    .then(
+      // eslint-disable-next-line @typescript-eslint/no-unnecessary-boolean-literal-compare
+      (answer) => answer.usable !== false,
+      (error: unknown) => {
+        console.warn("[FloatingPopup] could not ask whether a provider is usable:", error);
+        return true;
+      },
+    );
 
 /** Invisible at once, then the native window is hidden. */
 function hideFloatingWindow(): void {
@@ -64,6 +92,11 @@ export function FloatingPopup() {
   const [selectedText, setSelectedText] = useState("");
   const [resultText, setResultText] = useState("");
   const [resultHtml, setResultHtml] = useState<string | null>(null);
+  // The result on screen was stopped before its end.
+  const [resultStopped, setResultStopped] = useState(false);
+  // The result on screen is a history entry: Back returns to the list, as it was filtered.
+  const [resultFromHistory, setResultFromHistory] = useState(false);
+  const [historyFilter, setHistoryFilter] = useState<HistoryFilter | undefined>(undefined);
   const [errorMessage, setErrorMessage] = useState("");
   const [errorDetail, setErrorDetail] = useState<FailureDetail>({});
   // The run that failed, so Retry can make it again with its own text and prompt.
@@ -71,6 +104,10 @@ export function FloatingPopup() {
   const [settings, setSettings] = useState<SettingsRecord | null>(null);
   // Kept aside so the next show can be drawn before a fresh read answers.
   const cachedSettings = useRef<SettingsRecord | null>(null);
+  // The last answer about the default provider; asked again at every show.
+  const providerUsable = useRef<boolean | null>(null);
+  // Counts the shows, so that an answer meant for an earlier one changes nothing.
+  const showTicket = useRef(0);
   const [themeMode, setThemeMode] = useState<ThemeMode>("light");
   const [isPasteable, setIsPasteable] = useState(true);
   const [manualInput, setManualInput] = useState("");
@@ -105,9 +142,13 @@ export function FloatingPopup() {
       .then(remember, (error: unknown) => {
         console.warn("[FloatingPopup] could not read the settings:", error);
       });
+    void readProviderUsable().then((usable) => {
+      providerUsable.current ??= usable;
+    });
 
     const stopListening = bridge().onShowFloating((payload) => {
       hideRootInstantly();
+      const ticket = ++showTicket.current;
       setShows((count) => count + 1);
       // A new show starts afresh: a call still out from the last one is cancelled unseen.
       runs.current += 1;
@@ -122,29 +163,50 @@ export function FloatingPopup() {
         return;
       }
       const text = payload.trim();
+      const usableBefore = providerUsable.current;
       setSelectedText(text);
-      setView(text ? "actions" : "empty");
+      setView(firstViewOf(text, usableBefore));
       setResultText("");
       setResultHtml(null);
       setErrorMessage("");
+      setHistoryFilter(undefined);
 
+      // The show is revealed once settings are at hand and, unless a provider was usable,
+      // once the fresh answer came: right after a provider was connected, the first show
+      // must not ask to connect one.
       const cached = cachedSettings.current;
-      if (cached) {
-        applySettings(cached);
+      let settingsKnown = cached !== null;
+      let providerKnown = usableBefore === true;
+      let revealed = false;
+      const revealWhenKnown = () => {
+        if (revealed || !settingsKnown || !providerKnown || ticket !== showTicket.current) return;
+        revealed = true;
         revealRoot();
-      }
+      };
+      if (cached) applySettings(cached);
+      revealWhenKnown();
       bridge()
         .getSettings()
         .then(
           (record) => {
             remember(record);
-            if (!cached) revealRoot();
+            settingsKnown = true;
+            revealWhenKnown();
           },
           (error: unknown) => {
             // The cached settings stay in force; without them this show stays hidden.
             console.warn("[FloatingPopup] could not read the settings:", error);
           },
         );
+      void readProviderUsable().then((usable) => {
+        if (ticket !== showTicket.current) return;
+        providerUsable.current = usable;
+        // The show's first view follows the answer until the user has moved on from it.
+        const before = firstViewOf(text, usableBefore);
+        setView((shown) => (shown === before ? firstViewOf(text, usable) : shown));
+        providerKnown = true;
+        revealWhenKnown();
+      });
     });
     return () => {
       stopListening();
@@ -168,10 +230,12 @@ export function FloatingPopup() {
   }, [aiCalls]);
 
   // Escape stops a running AI call, keeping what it wrote, and otherwise hides
-  // from every view; "/" opens the palette over the action grid.
+  // from every view but the palette, which it closes (the palette's own key);
+  // "/" opens the palette over the action grid.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
+        if (view === "palette") return;
         if (!aiCalls.stop()) hideFloatingWindow();
       } else if (event.key === "/" && view === "actions") {
         event.preventDefault();
@@ -214,6 +278,7 @@ export function FloatingPopup() {
     setResultHtml(null);
     setErrorMessage("");
     setSearchQuery("");
+    setHistoryFilter(undefined);
   };
 
   const showError = (
@@ -221,21 +286,44 @@ export function FloatingPopup() {
     detail: FailureDetail = {},
     attempt: Attempt | null = null,
   ) => {
-    setView("error");
+    // Without a provider set up there is nothing to explain, only where to set one up.
+    const noProvider = detail.errorKind === "no-key";
+    if (noProvider) providerUsable.current = false;
+    setView(noProvider ? "connect" : "error");
     setErrorMessage(message);
     setErrorDetail(detail);
     setFailedAttempt(attempt);
   };
 
-  const showResult = (text: string, html: string | null) => {
+  const showResult = (text: string, html: string | null, stopped = false) => {
     setView("result");
     setResultText(text);
     setResultHtml(html);
+    setResultStopped(stopped);
+    setResultFromHistory(false);
   };
 
-  const recordHistory = async (inputText: string, outputText: string, actionLabel: string) => {
+  const showHistoryItem = (item: HistoryItem) => {
+    showResult(item.outputText, null, item.stopped === true);
+    setResultFromHistory(true);
+  };
+
+  const backToHistory = () => {
+    setView("history");
+    setResultText("");
+    setResultHtml(null);
+  };
+
+  const recordHistory = async (
+    inputText: string,
+    outputText: string,
+    actionLabel: string,
+    stopped = false,
+  ) => {
+    const item = { inputText, outputText, actionLabel, isFavorite: false };
     try {
-      await bridge().addHistoryItem({ inputText, outputText, actionLabel, isFavorite: false });
+      // Only a stopped answer carries the flag; a whole one is recorded as before.
+      await bridge().addHistoryItem(stopped ? { ...item, stopped } : item);
     } catch (error) {
       // The result stays on screen; only its history entry is missing.
       console.error("[FloatingPopup] could not record the history:", error);
@@ -266,7 +354,8 @@ export function FloatingPopup() {
       const answer = await bridge().extractLinks(input);
       if (ticket !== runs.current) return;
       if (answer.error) {
-        showError(answer.error, {}, attempt);
+        // The core's answer about this text ("no links") would be the same again: no Retry.
+        showError(answer.error);
         return;
       }
       showResult(answer.result, answer.html ?? null);
@@ -312,8 +401,8 @@ export function FloatingPopup() {
         goBack();
         return;
       }
-      showResult(end.text, null);
-      await recordHistory(input, end.text, label);
+      showResult(end.text, null, true);
+      await recordHistory(input, end.text, label, true);
       return;
     }
     if (end.kind === "failed") {
@@ -393,7 +482,7 @@ export function FloatingPopup() {
             onInputChange={setManualInput}
             onContinue={(text) => {
               setSelectedText(text);
-              setView("actions");
+              setView(firstViewOf(text, providerUsable.current));
               setManualInput("");
             }}
             isDark={isDark}
@@ -430,9 +519,10 @@ export function FloatingPopup() {
             onOutput={(text) =>
               pasteResult(bridge(), text, { text: resultText, html: resultHtml }, settings)
             }
-            onBack={goBack}
+            onBack={resultFromHistory ? backToHistory : goBack}
             isPasteable={isPasteable}
             onStop={aiRunning ? stopAICall : undefined}
+            stopped={resultStopped}
           />
         );
       case "search":
@@ -446,11 +536,12 @@ export function FloatingPopup() {
             accent={accent}
           />
         );
-      case "error":
-        // Without a provider set up there is nothing to explain, only where to set one up.
-        return errorDetail.errorKind === "no-key" ? (
+      case "connect":
+        return (
           <ConnectProviderPanel onOpenProviders={openProviders} onBack={goBack} isDark={isDark} />
-        ) : (
+        );
+      case "error":
+        return (
           <ErrorPanel
             message={errorMessage}
             hint={errorDetail.errorHint}
@@ -464,7 +555,9 @@ export function FloatingPopup() {
       case "history":
         return (
           <HistoryPanel
-            onSelectOutput={(text) => showResult(text, null)}
+            onSelectItem={showHistoryItem}
+            initialFilter={historyFilter}
+            onFilterChange={setHistoryFilter}
             onClose={goBack}
             isDark={isDark}
           />

@@ -319,10 +319,10 @@ describe("retrying a failed action", () => {
     );
   });
 
-  it("embeds the links of the same text again", async () => {
+  it("embeds the links of the same text again after a refused call", async () => {
     const extractLinks = vi
       .fn<(text: string) => Promise<ExtractLinksResult>>()
-      .mockResolvedValueOnce({ result: "", error: "Timed out" })
+      .mockRejectedValueOnce(new Error("the page was reloaded"))
       .mockResolvedValue({ result: "Docs (https://a.io)" });
     const { runTile, user, view } = await renderPopup({}, { extractLinks });
     await runTile(/Embed Links/, "Docs: a.io");
@@ -330,6 +330,16 @@ describe("retrying a failed action", () => {
     await settle();
     expect(extractLinks.mock.calls).toEqual([["Docs: a.io"], ["Docs: a.io"]]);
     expect(view()).toBe("result");
+  });
+
+  it("offers no Retry where the same text can only fail again: no references in it", async () => {
+    const extractLinks = vi.fn(() => Promise.resolve({ result: "", error: "No links found" }));
+    const { runTile, view } = await renderPopup({}, { extractLinks });
+    await runTile(/Embed Links/, "Nothing to link here.");
+    expect(view()).toBe("error");
+    expect(screen.getByRole("alert")).toHaveTextContent("No links found");
+    expect(screen.queryByRole("button", { name: "Retry" })).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "← Back" })).toBeInTheDocument();
   });
 
   it("runs a one-time prompt again as it ran, and empties the box once it answers", async () => {

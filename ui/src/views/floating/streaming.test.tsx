@@ -70,6 +70,7 @@ describe("FloatingPopup: an answer that streams in", () => {
     expect(resultBox()).not.toHaveAttribute("readonly");
     expect(queryStop()).not.toBeInTheDocument();
     expect(screen.queryByText("• Working...")).not.toBeInTheDocument();
+    expect(screen.queryByText("Stopped")).not.toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "↳ Paste" }));
     expect(api.pasteHtml).toHaveBeenCalledWith(linkDocument(linked.body ?? ""), shown);
 
@@ -83,10 +84,11 @@ describe("FloatingPopup: an answer that streams in", () => {
     ]);
   });
 
-  it("keeps the text a stop leaves, unembedded and editable, to copy or paste", async () => {
+  it("keeps the text a stop leaves, unembedded, editable and marked Stopped, to copy or paste", async () => {
     const { runTile, user, api, view, stream } = await streamingPopup();
     await runTile(FIX_GRAMMAR);
     await stream.call().send("\nSee docs.example.com ");
+    expect(screen.queryByText("Stopped")).not.toBeInTheDocument();
     await user.click(stopButton());
     await settle();
 
@@ -94,11 +96,13 @@ describe("FloatingPopup: an answer that streams in", () => {
     expect(view()).toBe("result");
     expect(resultBox()).toHaveValue("See docs.example.com");
     expect(resultBox()).not.toHaveAttribute("readonly");
+    expect(screen.getByText("Stopped")).toBeInTheDocument();
     expect(api.addHistoryItem).toHaveBeenCalledWith({
       inputText: TEXT,
       outputText: "See docs.example.com",
       actionLabel: "Fix Grammar",
       isFavorite: false,
+      stopped: true,
     });
 
     await user.type(resultBox(), "!");
