@@ -15,7 +15,7 @@ import {
   offeredCustomPrompts,
 } from "../../lib/actions";
 import { INTERACTION_FAILED_MARKER, SEARCH_MARKER } from "../../lib/markers";
-import { effectiveColours, resolveDarkMode } from "../../lib/theme";
+import { accentProperties, effectiveColours, resolveDarkMode } from "../../lib/theme";
 import type { AIRequest, AIResponse, SettingsRecord } from "../../lib/types";
 import { AICallSlot } from "./aiCall";
 import { ConnectProviderPanel } from "./ConnectProviderPanel";
@@ -464,9 +464,10 @@ export function FloatingPopup() {
   return (
     <div
       data-view={view}
+      style={accentProperties(accent, isDark)}
       class={`flex h-full flex-col overflow-hidden rounded-xl border ${
         isDark
-          ? "border-gray-700 bg-gray-800 text-gray-100"
+          ? "wdlm-dark border-gray-700 bg-gray-800 text-gray-100"
           : "border-gray-200 bg-white text-gray-900"
       }`}
     >

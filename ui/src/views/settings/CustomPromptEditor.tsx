@@ -92,7 +92,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
           onClick={() =>
             openForm({ id: newPromptId(), label: "", template: "", icon: NEW_PROMPT_ICON })
           }
-          class="shrink-0 rounded-lg bg-[var(--settings-accent)] px-3 py-1.5 text-sm font-medium text-white shadow-xs hover:opacity-90"
+          class="shrink-0 rounded-lg bg-accent-fill px-3 py-1.5 text-sm font-medium text-white shadow-xs hover:brightness-90"
         >
           + Add Prompt
         </button>
@@ -180,7 +180,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
               type="button"
               disabled={!complete}
               onClick={submit}
-              class="rounded-lg bg-[var(--settings-accent)] px-4 py-1.5 text-sm font-medium text-white hover:opacity-90 disabled:cursor-not-allowed disabled:opacity-40"
+              class="rounded-lg bg-accent-fill px-4 py-1.5 text-sm font-medium text-white hover:brightness-90 disabled:cursor-not-allowed disabled:opacity-40"
             >
               {isUpdate ? "Update" : "Add"}
             </button>

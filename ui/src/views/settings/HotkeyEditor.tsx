@@ -81,7 +81,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
           aria-label="Hotkey preset"
           value={preset?.value ?? ""}
           onChange={(event) => onChange(event.currentTarget.value)}
-          class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-[var(--settings-accent)] focus:ring-2 focus:ring-[var(--settings-accent)]/30"
+          class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-accent focus:ring-2 focus:ring-accent/30"
         >
           {!preset && (
             <option value="" disabled>
@@ -97,7 +97,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
         <button
           type="button"
           onClick={() => setCustomMode(true)}
-          class="text-xs font-medium text-[var(--settings-accent)] hover:underline"
+          class="text-xs font-medium text-accent-text hover:underline"
         >
           Or record a custom hotkey...
         </button>

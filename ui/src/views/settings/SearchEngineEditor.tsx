@@ -107,7 +107,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
           class={
             addOpen
               ? "shrink-0 rounded-lg border border-gray-300 bg-white px-3 py-1.5 text-sm font-medium text-gray-700 hover:bg-gray-50"
-              : "shrink-0 rounded-lg bg-[var(--settings-accent)] px-3 py-1.5 text-sm font-medium text-white shadow-xs hover:opacity-90"
+              : "shrink-0 rounded-lg bg-accent-fill px-3 py-1.5 text-sm font-medium text-white shadow-xs hover:brightness-90"
           }
         >
           {addOpen ? "Cancel" : "+ Add Engine"}
@@ -174,7 +174,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
               type="button"
               disabled={!newName || !newUrl}
               onClick={add}
-              class="rounded-lg bg-[var(--settings-accent)] px-3 py-1.5 text-sm font-medium text-white hover:opacity-90 disabled:cursor-not-allowed disabled:opacity-40"
+              class="rounded-lg bg-accent-fill px-3 py-1.5 text-sm font-medium text-white hover:brightness-90 disabled:cursor-not-allowed disabled:opacity-40"
             >
               Add Search Engine
             </button>
@@ -230,7 +230,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
                       type="button"
                       disabled={!editName || !editUrl}
                       onClick={saveEdit}
-                      class="rounded-lg bg-[var(--settings-accent)] px-3 py-1.5 text-sm font-medium text-white hover:opacity-90 disabled:cursor-not-allowed disabled:opacity-40"
+                      class="rounded-lg bg-accent-fill px-3 py-1.5 text-sm font-medium text-white hover:brightness-90 disabled:cursor-not-allowed disabled:opacity-40"
                     >
                       Save
                     </button>
@@ -261,7 +261,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
                       ),
                     )
                   }
-                  class="h-4 w-4 shrink-0 cursor-pointer accent-[var(--settings-accent)]"
+                  class="h-4 w-4 shrink-0 cursor-pointer accent-accent"
                 />
                 <div class="min-w-0 flex-1">
                   <div class="truncate text-sm font-semibold text-gray-900">{engine.name}</div>
