@@ -17,10 +17,50 @@ function axeScript() {
   return axeSource;
 }
 
+// Run in the page for each element axe left undecided over a gradient: the text's colour against
+// every colour stop of the nearest gradient behind it (the worst stop is what the text meets).
+const GRADIENT_STOPS = `
+  // Any CSS colour as sRGB channels, converted by a canvas (computed styles keep oklch and the like).
+  const canvas = document.createElement("canvas").getContext("2d", { willReadFrequently: true });
+  const rgb = (colour) => {
+    canvas.clearRect(0, 0, 1, 1);
+    canvas.fillStyle = "#000";
+    canvas.fillStyle = colour;
+    canvas.fillRect(0, 0, 1, 1);
+    return Array.from(canvas.getImageData(0, 0, 1, 1).data.slice(0, 3));
+  };
+  const colours = (text) =>
+    (text.match(/(?:rgba?|hsla?|oklch|oklab|lab|lch|color)\\([^()]*\\)|#[0-9a-f]{3,8}\\b/gi) || []).map(rgb);
+  const luminance = (channels) => {
+    const [r, g, b] = channels.map((c) => {
+      const s = c / 255;
+      return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const ratio = (a, b) => {
+    const [x, y] = [luminance(a), luminance(b)].sort((m, n) => n - m);
+    return (x + 0.05) / (y + 0.05);
+  };
+  return arguments[0].map((selector) => {
+    const element = document.querySelector(selector);
+    if (!element) return null;
+    const text = rgb(getComputedStyle(element).color);
+    for (let at = element; at; at = at.parentElement) {
+      const stops = colours(getComputedStyle(at).backgroundImage);
+      if (stops.length === 0) continue;
+      const worst = Math.min(...stops.map((stop) => ratio(text, stop)));
+      return { worst: Math.round(worst * 100) / 100, stops: stops.map((s) => "rgb(" + s.join(", ") + ")") };
+    }
+    return null;
+  });`;
+
 /**
  * The contrast failures on the page the session shows now: one line per element, with its
- * colours, the ratio found and the ratio needed. Elements axe cannot judge (text over a gradient
- * or an image) are failures too: what cannot be measured is not known to read well.
+ * colours, the ratio found and the ratio needed. Text over a gradient is measured against each
+ * of the gradient's stops; other text axe cannot judge (over an image, say) is a failure too:
+ * what cannot be measured is not known to read well. Content of symbols only (icons, stars,
+ * emoji) is left out: it is no text to read.
  */
 export async function contrastFailures(session) {
   const loaded = await session.execute("return typeof window.axe === 'object'");
@@ -38,18 +78,42 @@ export async function contrastFailures(session) {
       );`);
   if (results.error) throw new Error(`axe-core failed: ${results.error}`);
   const lines = [];
-  const describe = (kind, node) => {
-    const data = node.any.find((check) => check.data)?.data ?? {};
-    const text = node.html.replace(/\s+/g, " ").slice(0, 90);
-    const colours =
-      data.fgColor && data.bgColor
-        ? `${data.fgColor} on ${data.bgColor}: ${data.contrastRatio}:1, needs ${data.expectedContrastRatio}`
-        : `cannot be measured (${data.messageKey ?? "unknown"})`;
-    lines.push(`${kind} ${node.target.join(" ")} ${colours} — ${text}`);
-  };
-  for (const rule of results.violations)
-    for (const node of rule.nodes) describe("fails", node);
-  for (const rule of results.incomplete)
-    for (const node of rule.nodes) describe("unknown", node);
+  const shown = (node) => node.html.replace(/\s+/g, " ").slice(0, 90);
+  const dataOf = (node) => node.any.find((check) => check.data)?.data ?? {};
+  for (const rule of results.violations) {
+    for (const node of rule.nodes) {
+      const d = dataOf(node);
+      lines.push(
+        `fails ${node.target.join(" ")} ${d.fgColor} on ${d.bgColor}: ${d.contrastRatio}:1, ` +
+          `needs ${d.expectedContrastRatio} — ${shown(node)}`,
+      );
+    }
+  }
+  const undecided = results.incomplete
+    .flatMap((rule) => rule.nodes)
+    .filter((node) => dataOf(node).messageKey !== "nonBmp");
+  const overGradient = undecided.filter(
+    (node) => dataOf(node).messageKey === "bgGradient",
+  );
+  const measured = await session.execute(
+    GRADIENT_STOPS,
+    overGradient.map((node) => node.target.join(" ")),
+  );
+  for (const node of undecided) {
+    const at = overGradient.indexOf(node);
+    const gradient = at >= 0 ? measured[at] : null;
+    const d = dataOf(node);
+    if (
+      gradient &&
+      gradient.worst >=
+        (d.expectedContrastRatio ? parseFloat(d.expectedContrastRatio) : 4.5)
+    )
+      continue;
+    lines.push(
+      gradient
+        ? `fails ${node.target.join(" ")} over ${gradient.stops.join(" → ")}: ${gradient.worst}:1 at worst — ${shown(node)}`
+        : `unknown ${node.target.join(" ")} cannot be measured (${d.messageKey ?? "unknown"}) — ${shown(node)}`,
+    );
+  }
   return lines;
 }

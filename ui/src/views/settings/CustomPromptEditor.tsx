@@ -82,8 +82,11 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
       title="Custom Prompts"
       description={
         <>
-          Use <code class="rounded bg-gray-100 px-1 py-0.5 font-mono text-xs">{"{{text}}"}</code> as
-          a placeholder for the selected text.
+          Use{" "}
+          <code class="rounded bg-gray-100 px-1 py-0.5 font-mono text-xs text-gray-700">
+            {"{{text}}"}
+          </code>{" "}
+          as a placeholder for the selected text.
         </>
       }
       aside={

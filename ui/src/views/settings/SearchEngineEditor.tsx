@@ -25,7 +25,11 @@ const smallButton =
   "rounded-md border border-gray-300 bg-white px-2.5 py-1 text-xs font-medium text-gray-700 hover:bg-gray-50 disabled:cursor-not-allowed disabled:opacity-40";
 
 function QueryCode() {
-  return <code class="rounded bg-gray-100 px-1 py-0.5 font-mono text-xs">{"{{query}}"}</code>;
+  return (
+    <code class="rounded bg-gray-100 px-1 py-0.5 font-mono text-xs text-gray-700">
+      {"{{query}}"}
+    </code>
+  );
 }
 
 function test(name: string, template: string) {
