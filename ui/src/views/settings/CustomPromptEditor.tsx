@@ -106,7 +106,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
           ref={formRef}
           role="group"
           aria-label={isUpdate ? "Edit prompt" : "New prompt"}
-          class="mb-4 scroll-my-4 space-y-3 rounded-lg border border-violet-200 bg-violet-50 p-4"
+          class="mb-4 scroll-my-4 space-y-3 rounded-lg border border-accent/30 bg-accent/5 p-4"
         >
           <div>
             <span class="mb-1 block text-xs font-medium text-gray-700">Icon</span>
@@ -139,7 +139,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
                       }}
                       class={`flex h-8 w-8 items-center justify-center rounded-md text-lg ${
                         icon === form.icon
-                          ? "bg-violet-100 ring-2 ring-violet-400"
+                          ? "bg-accent/15 ring-2 ring-accent"
                           : "hover:bg-gray-100"
                       }`}
                     >
@@ -158,7 +158,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
               value={form.label}
               placeholder="e.g., Explain Meaning"
               onInput={(event) => setForm({ ...form, label: event.currentTarget.value })}
-              class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-violet-400 focus:ring-2 focus:ring-violet-200"
+              class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-accent focus:ring-2 focus:ring-accent/30"
             />
           </label>
           <label class="block">
@@ -168,7 +168,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
               value={form.template}
               placeholder="e.g., Explain the meaning of the following word or phrase in simple terms: {{text}}"
               onInput={(event) => setForm({ ...form, template: event.currentTarget.value })}
-              class="w-full resize-none rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-violet-400 focus:ring-2 focus:ring-violet-200"
+              class="w-full resize-none rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-accent focus:ring-2 focus:ring-accent/30"
             />
           </label>
           <div class="flex justify-end gap-2">

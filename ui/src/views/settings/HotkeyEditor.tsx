@@ -109,7 +109,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
   const boxColours = warning
     ? "border-red-400 bg-red-50 text-red-700"
     : recording
-      ? "border-violet-400 bg-violet-50 text-violet-700 ring-2 ring-violet-200"
+      ? "border-accent bg-accent/5 text-accent-text ring-2 ring-accent/30"
       : "border-gray-300 bg-gray-50 text-gray-900 hover:border-gray-400";
 
   return (

@@ -19,7 +19,7 @@ export interface SearchEngineEditorProps {
 }
 
 const textBox =
-  "w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-violet-400 focus:ring-2 focus:ring-violet-200";
+  "w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-accent focus:ring-2 focus:ring-accent/30";
 const urlBox = `${textBox} font-mono`;
 const smallButton =
   "rounded-md border border-gray-300 bg-white px-2.5 py-1 text-xs font-medium text-gray-700 hover:bg-gray-50 disabled:cursor-not-allowed disabled:opacity-40";
@@ -207,7 +207,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
               <li key={engine.id} aria-label={`Edit ${engine.name}`}>
                 <div
                   ref={editRef}
-                  class="space-y-2 rounded-lg border border-violet-200 bg-violet-50 p-3"
+                  class="space-y-2 rounded-lg border border-accent/30 bg-accent/5 p-3"
                 >
                   <input
                     ref={editNameRef}
