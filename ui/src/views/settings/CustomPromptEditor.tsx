@@ -138,9 +138,7 @@ export function CustomPromptEditor({ prompts, onChange }: CustomPromptEditorProp
                         setPickerOpen(false);
                       }}
                       class={`flex h-8 w-8 items-center justify-center rounded-md text-lg ${
-                        icon === form.icon
-                          ? "bg-accent/15 ring-2 ring-accent"
-                          : "hover:bg-gray-100"
+                        icon === form.icon ? "bg-accent/15 ring-2 ring-accent" : "hover:bg-gray-100"
                       }`}
                     >
                       {icon}
