@@ -178,7 +178,7 @@ describe("accentProperties", () => {
       const shades = accentProperties(accent, isDark);
       expect(shades["--accent"]).toBe(accent ?? THEME_PRESETS.violet.accent);
       expect(contrastRatio(shades["--accent-fill"], "#ffffff")).toBeGreaterThanOrEqual(4.5);
-      const card = isDark ? "#1f2937" : "#ffffff";
+      const card = isDark ? "#374151" : "#f3f4f6"; // a hovered row, the worst surface
       expect(contrastRatio(shades["--accent-text"], card)).toBeGreaterThanOrEqual(4.5);
     },
   );

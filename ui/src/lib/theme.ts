@@ -294,8 +294,11 @@ export function readableHeaderColour(header: string, isDark: boolean): string {
 /** The built-in accent when the user has none: the violet preset's. */
 export const DEFAULT_ACCENT = THEME_PRESETS.violet.accent;
 
-/** The surfaces that accent-coloured text stands on: cards and the settings page. */
-const TEXT_SURFACE = { light: "#f9fafb", dark: "#1f2937" } as const;
+/**
+ * The darkest (light mode) and lightest (dark mode) surface accent-coloured text stands on:
+ * cards, the settings page and the grey of a hovered row.
+ */
+const TEXT_SURFACE = { light: "#f3f4f6", dark: "#374151" } as const;
 
 /**
  * The accent as the page's custom properties, set on each window's outermost element:
