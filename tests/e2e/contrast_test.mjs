@@ -309,8 +309,10 @@ describe(
           await session.keys("/");
           await inView("palette");
           await audit(`${pass} floating palette`);
+          // Escape closes the palette, and in some versions the window with it.
           await session.keys(Key.ESCAPE);
-          await inView("actions");
+          await sleep(300);
+          if ((await floatingView()) !== "actions") await showFloating();
 
           await click("button", "History");
           await inView("history");
