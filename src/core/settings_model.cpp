@@ -92,6 +92,13 @@ bool stored_switch(const JsonStore& store, std::string_view key) {
   return false;
 }
 
+ColorScheme stored_color_scheme(const JsonStore* store) {
+  auto stored = store ? store->get("theme") : std::nullopt;
+  if (stored && *stored == "dark") return ColorScheme::Dark;
+  if (stored && *stored == "auto") return ColorScheme::System;
+  return ColorScheme::Light;
+}
+
 std::string startup_hotkey(const JsonStore* store) {
   if (store) {
     auto stored = store->get("hotkey");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json_store.h"
+#include "services/window_shell.h"
 
 namespace wordloom {
 
@@ -34,6 +35,10 @@ inline constexpr std::string_view kDefaultHotkey = "CmdOrCtrl+Shift+Space";
 
 // The stored hotkey as start-up uses it: the stored text unchanged (even empty), else the default.
 std::string startup_hotkey(const JsonStore* store);
+
+// The toolkit's colours for the stored display mode (`theme`): "dark" and "light" as named,
+// "auto" the system's; anything else is light, as the page draws it.
+ColorScheme stored_color_scheme(const JsonStore* store);
 
 // A boolean setting as stored, or its default when missing or not a boolean.
 bool stored_switch(const JsonStore& store, std::string_view key);

@@ -1,6 +1,7 @@
 // get_settings and save_settings.
 
 #include "commands/desktop_shortcut.h"
+#include "commands/display_mode.h"
 #include "commands/registry.h"
 #include "hotkey.h"
 #include "providers.h"
@@ -97,6 +98,7 @@ json save_settings(AppContext& app, const json& settings) {
       }
     }
   }
+  if (settings.is_object() && settings.contains("theme")) apply_stored_display_mode(app);
   // A failed write is reported: the values stay in memory and the autosave tries again, but they
   // would be lost at exit, and the user has to know that.
   const StoreSaveResult saved = store->save();
@@ -109,6 +111,10 @@ json save_settings(AppContext& app, const json& settings) {
 }
 
 }  // namespace
+
+void apply_stored_display_mode(AppContext& app) {
+  app.windows.set_color_scheme(stored_color_scheme(app.settings_store().get()));
+}
 
 void add_settings_commands(CommandTable& table, AppContext& app) {
   table.add({"get_settings", {}, [&app](const CommandArgs&) { return get_settings(app); }});

@@ -1,6 +1,7 @@
 // export_settings and import_settings: the file dialogs, the file, the store and the hotkey.
 
 #include "commands/desktop_shortcut.h"
+#include "commands/display_mode.h"
 #include "commands/registry.h"
 #include "hotkey.h"
 #include "settings_transfer.h"
@@ -66,6 +67,7 @@ json import_settings(AppContext& app) {
     if (!registered.ok) app.log.write("import_settings: hotkey registration FAILED: " + registered.error);
     drop_stale_desktop_shortcut(app, *hotkey);
   }
+  apply_stored_display_mode(app);  // the file may hold another display mode
   // A failed write keeps the values in memory and the autosave tries again, but they would be
   // lost at exit: the user has to know.
   const StoreSaveResult saved = store->save();

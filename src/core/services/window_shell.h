@@ -33,6 +33,10 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
+// The colours the toolkit draws its own parts in (dialogs, file choosers, menus, select lists):
+// the system's choice, or light or dark as the user set Wordloom's display mode.
+enum class ColorScheme { System, Light, Dark };
+
 struct Rect {
   int x = 0;
   int y = 0;
@@ -62,6 +66,10 @@ class WindowShell {
   virtual std::optional<Rect> current_monitor(std::string_view label) = 0;
   virtual std::optional<Size> inner_size(std::string_view label) = 0;
   virtual void set_position(std::string_view label, Point top_left) = 0;
+
+  // Draws the toolkit's own parts in `scheme` from now on. A toolkit whose parts always follow
+  // the system keeps the default.
+  virtual void set_color_scheme(ColorScheme /*scheme*/) {}
 
   // Delivers an event to every page; failures are ignored. True when a page that listens for
   // `event` was there to receive it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/desktop_shortcut.h"
+#include "commands/display_mode.h"
 #include "commands/hotkey_status.h"
 #include "commands/update_check.h"
 #include "flows/hotkey_flow.h"
@@ -39,6 +40,7 @@ void follow_outside_settings(AppContext& app, const std::vector<std::string>& ke
     if (!registered.ok) app.log.write("Hotkey registration FAILED: " + registered.error);
     drop_stale_desktop_shortcut(app, hotkey);
   }
+  if (std::find(keys.begin(), keys.end(), "theme") != keys.end()) apply_stored_display_mode(app);
   app.windows.emit(kSettingsChangedEvent, keys);
 }
 
@@ -62,6 +64,7 @@ bool AppShell::start(std::string* error) {
     if (error) *error = "the floating window cannot be created";
     return false;
   }
+  apply_stored_display_mode(app);
   auto store = app.settings_store();
   const std::string stored = startup_hotkey(store.get());
   const ShortcutResult registered = app.shortcut.replace(stored);  // a failure leaves no hotkey

@@ -97,6 +97,10 @@ class Windows final : public WindowShell {
   void set_position(std::string_view label, Point p) override {
     record("set_position", label, [p](Window& w) { w.position = p; });
   }
+  void set_color_scheme(ColorScheme scheme) override {
+    std::lock_guard lock(mutex);
+    color_schemes.push_back(scheme);
+  }
   bool emit(std::string_view event, const nlohmann::json& payload) override {
     std::lock_guard lock(mutex);
     events.push_back({std::string(event), payload});
@@ -113,6 +117,7 @@ class Windows final : public WindowShell {
   std::vector<Window> windows;
   std::vector<std::string> calls;
   std::vector<EmittedEvent> events;
+  std::vector<ColorScheme> color_schemes;  // each set_color_scheme, in order
   std::set<std::string> listened_events;  // events a page listens for: emit answers true
   std::optional<Point> cursor;
   std::optional<Rect> monitor;

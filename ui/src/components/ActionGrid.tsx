@@ -169,8 +169,8 @@ export function ActionGrid({
             onInput={(event) => setFilter(event.currentTarget.value)}
             class={`w-full rounded-lg border py-1.5 pr-7 pl-7 text-xs outline-none focus:ring-2 ${
               isDark
-                ? "border-gray-600 bg-gray-700 text-gray-100 placeholder-gray-400 focus:ring-violet-400/50"
-                : "border-gray-200 bg-gray-50 text-gray-800 placeholder-gray-400 focus:ring-violet-500/40"
+                ? "border-gray-600 bg-gray-700 text-gray-100 placeholder-gray-400 focus:ring-accent/50"
+                : "border-gray-200 bg-gray-50 text-gray-800 placeholder-gray-400 focus:ring-accent/40"
             }`}
           />
           {filter && (
@@ -180,7 +180,7 @@ export function ActionGrid({
               {...tooltip("Clear")}
               onClick={() => setFilter("")}
               class={`absolute top-1/2 right-1.5 -translate-y-1/2 rounded px-1 text-[11px] ${
-                isDark ? "text-gray-400 hover:text-gray-200" : "text-gray-400 hover:text-gray-700"
+                isDark ? "text-gray-400 hover:text-gray-200" : "text-gray-500 hover:text-gray-700"
               }`}
             >
               ✕
@@ -196,7 +196,9 @@ export function ActionGrid({
           onClick={() => setFavoritesOnly((on) => !on)}
           class={`flex h-7 w-7 shrink-0 items-center justify-center rounded-lg border text-sm disabled:cursor-not-allowed disabled:opacity-40 ${
             favoritesOnly && switchEnabled
-              ? "border-yellow-300 bg-yellow-50 text-yellow-500"
+              ? isDark
+                ? "border-yellow-500/60 bg-yellow-500/15 text-yellow-300"
+                : "border-yellow-300 bg-yellow-50 text-yellow-700"
               : isDark
                 ? "border-gray-600 bg-gray-700 text-gray-300"
                 : "border-gray-200 bg-gray-50 text-gray-500"
@@ -238,7 +240,7 @@ export function ActionGrid({
 /** The one word about the command palette, which is otherwise found by chance. */
 function PaletteHint({ isDark }: { isDark: boolean }) {
   return (
-    <p class={`mt-0.5 text-center text-[10px] ${isDark ? "text-gray-500" : "text-gray-400"}`}>
+    <p class={`mt-0.5 text-center text-[10px] ${isDark ? "text-gray-400" : "text-gray-500"}`}>
       Press{" "}
       <kbd
         class={`rounded border px-1 font-mono ${
@@ -333,7 +335,7 @@ function ActionTile({
         }}
         class={`absolute top-0.5 right-1 text-xs leading-none transition-opacity focus-visible:opacity-100 ${
           isFavorite
-            ? "text-yellow-400 opacity-100"
+            ? `opacity-100 ${isDark ? "text-yellow-400" : "text-yellow-700"}`
             : `opacity-0 group-hover:opacity-100 ${isDark ? "text-gray-500" : "text-gray-300"} hover:text-yellow-400`
         }`}
       >

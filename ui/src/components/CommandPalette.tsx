@@ -169,7 +169,7 @@ export function CommandPalette({
                 <span class="min-w-0 flex-1 truncate text-xs font-medium">
                   {entry.action.label}
                 </span>
-                <span class={`shrink-0 text-[10px] ${muted}`}>
+                <span class={`shrink-0 text-[10px] ${isDark ? "text-gray-400" : "text-gray-600"}`}>
                   {entry.kind === "builtin" ? "Built-in" : "Custom"}
                 </span>
                 {isSelected && (

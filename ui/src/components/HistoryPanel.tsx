@@ -142,7 +142,9 @@ export function HistoryPanel({
           onClick={() => changeFilter({ search, favoritesOnly: !favoritesOnly })}
           class={`rounded-md border px-1.5 py-0.5 text-[11px] transition-colors ${
             favoritesOnly
-              ? "border-yellow-300 bg-yellow-50 text-yellow-600"
+              ? isDark
+                ? "border-yellow-500/60 bg-yellow-500/15 text-yellow-300"
+                : "border-yellow-300 bg-yellow-50 text-yellow-700"
               : isDark
                 ? "border-gray-600 opacity-70 hover:bg-gray-700"
                 : "border-gray-200 opacity-70 hover:bg-gray-50"
@@ -163,8 +165,8 @@ export function HistoryPanel({
           onInput={(event) => changeFilter({ search: event.currentTarget.value, favoritesOnly })}
           class={`w-full rounded-md border px-2 py-1.5 text-xs outline-none focus:ring-2 ${
             isDark
-              ? "border-gray-600 bg-gray-700 text-gray-100 placeholder-gray-400 focus:ring-violet-400/50"
-              : "border-gray-200 bg-gray-50 text-gray-800 placeholder-gray-400 focus:ring-violet-500/40"
+              ? "border-gray-600 bg-gray-700 text-gray-100 placeholder-gray-400 focus:ring-accent/50"
+              : "border-gray-200 bg-gray-50 text-gray-800 placeholder-gray-400 focus:ring-accent/40"
           }`}
         />
       </div>
@@ -210,7 +212,7 @@ export function HistoryPanel({
                     }}
                     onKeyDown={(event) => event.stopPropagation()}
                     class={`shrink-0 text-xs leading-none ${
-                      item.isFavorite ? "" : isDark ? "text-gray-500" : "text-gray-400"
+                      item.isFavorite ? "" : isDark ? "text-gray-400" : "text-gray-500"
                     } hover:text-yellow-400`}
                   >
                     {item.isFavorite ? "⭐" : "☆"}

@@ -113,7 +113,7 @@ export function LoadingPanel({ onStop }: LoadingPanelProps = {}) {
       </div>
       <p
         role="status"
-        class="flex min-h-10 max-w-[210px] items-center text-center text-xs text-gray-500 italic transition-opacity duration-[220ms]"
+        class="flex min-h-10 max-w-[210px] items-center text-center text-xs text-gray-500 italic dark:text-gray-400 transition-opacity duration-[220ms]"
         style={{ opacity: messageVisible ? 1 : 0 }}
       >
         {LOADING_MESSAGES[messageIndex]}
@@ -124,17 +124,17 @@ export function LoadingPanel({ onStop }: LoadingPanelProps = {}) {
           aria-valuemin={0}
           aria-valuemax={100}
           aria-valuenow={Math.round(progress)}
-          class="h-1 w-36 overflow-hidden rounded-full bg-gray-100"
+          class="h-1 w-36 overflow-hidden rounded-full bg-gray-100 dark:bg-gray-700"
         >
           <div
-            class="h-full rounded-full bg-gradient-to-r from-[#8b5cf6] to-[#7c3aed] transition-[width] duration-[80ms] ease-linear"
+            class="h-full rounded-full bg-accent transition-[width] duration-[80ms] ease-linear"
             style={{ width: `${progress}%` }}
           />
         </div>
         {/* The line is kept free from the start, so the seconds do not push the panel up. */}
         <div class="h-4">
           {elapsedSeconds >= ELAPSED_SHOWN_FROM_S && (
-            <p role="timer" class="text-[11px] text-gray-400 tabular-nums">
+            <p role="timer" class="text-[11px] text-gray-500 tabular-nums dark:text-gray-400">
               {`${elapsedSeconds} s`}
             </p>
           )}

@@ -1,8 +1,7 @@
 import type { ComponentChildren } from "preact";
 
-/** The violet fill of the floating window's leading button. */
-export const PRIMARY_COLOURS =
-  "bg-gradient-to-r from-violet-500 to-violet-600 text-white hover:from-violet-600 hover:to-violet-700";
+/** The accent fill of the floating window's leading button, dark enough for white text. */
+export const PRIMARY_COLOURS = "bg-accent-fill text-white hover:brightness-90";
 
 export interface PrimaryButtonProps {
   onClick: () => void;

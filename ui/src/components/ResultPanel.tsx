@@ -22,6 +22,13 @@ export interface ResultPanelProps {
 }
 
 export const COPIED_MS = 2000;
+
+/**
+ * "✓ Copied" and "✓ Pasted": the button is disabled while it says so, but drawn at full
+ * strength, since the words are the message.
+ */
+const DONE_COLOURS =
+  "bg-green-100 text-green-800 disabled:cursor-default disabled:opacity-100 dark:bg-green-500/20 dark:text-green-300";
 export const PASTING_MS = 300;
 export const PASTED_MS = 2000;
 /** Said when the desktop let Wordloom only put the result on the clipboard. */
@@ -158,7 +165,7 @@ export function ResultPanel({
             setText(event.currentTarget.value);
             setEdited(true);
           }}
-          class="h-full min-h-32 w-full resize-none rounded-lg border border-gray-200 bg-gradient-to-br from-gray-50 to-gray-100 p-3 text-sm text-gray-800 outline-none focus:ring-2 focus:ring-violet-500/40"
+          class="h-full min-h-32 w-full resize-none rounded-lg border border-gray-200 bg-gray-50 p-3 text-sm text-gray-800 outline-none placeholder:text-gray-500 focus:ring-2 focus:ring-accent/40 dark:border-gray-600 dark:bg-gray-700 dark:text-gray-100 dark:placeholder:text-gray-400 dark:focus:ring-accent/50"
         />
       </div>
       {/* Its own row under the box: over the box it would hide a line of the text. */}
@@ -169,19 +176,19 @@ export function ResultPanel({
       )}
       {edited && (
         <p class="flex justify-end">
-          <span class="rounded-full bg-violet-100 px-2 py-0.5 text-[10px] font-semibold text-violet-700">
+          <span class="rounded-full bg-violet-100 px-2 py-0.5 text-[10px] font-semibold text-violet-700 dark:bg-violet-500/20 dark:text-violet-200">
             ✏️ Edited
           </span>
         </p>
       )}
       {pasteError && (
-        <p role="alert" class="text-xs text-red-600">
+        <p role="alert" class="text-xs text-red-600 dark:text-red-400">
           {pasteError}
         </p>
       )}
       {pasteNotice && (
         <p class="flex items-center gap-2">
-          <span role="status" class="text-xs font-semibold text-green-700">
+          <span role="status" class="text-xs font-semibold text-green-700 dark:text-green-400">
             {pasteNotice}
           </span>
           {remoteOffer !== "none" && (
@@ -189,7 +196,7 @@ export function ResultPanel({
               type="button"
               onClick={allowRemotePaste}
               disabled={remoteOffer === "asking"}
-              class="rounded border border-gray-200 bg-white px-2 py-0.5 text-[10px] font-semibold text-gray-700 hover:bg-gray-50 disabled:opacity-50"
+              class="rounded border border-gray-200 bg-white px-2 py-0.5 text-[10px] font-semibold text-gray-700 hover:bg-gray-50 disabled:opacity-50 dark:border-gray-600 dark:bg-gray-700 dark:text-gray-100 dark:hover:bg-gray-600"
             >
               {ALLOW_REMOTE_PASTE}
             </button>
@@ -206,8 +213,8 @@ export function ResultPanel({
             disabled={blank || copied}
             class={`${buttonBase} flex-1 ${
               copied
-                ? "bg-green-100 text-green-700"
-                : "border border-gray-200 bg-white text-gray-700 hover:bg-gray-50"
+                ? DONE_COLOURS
+                : "border border-gray-200 bg-white text-gray-700 hover:bg-gray-50 dark:border-gray-600 dark:bg-gray-700 dark:text-gray-100 dark:hover:bg-gray-600"
             }`}
           >
             {copied ? "✓ Copied" : "📋 Copy"}
@@ -219,8 +226,8 @@ export function ResultPanel({
             {...tooltip(isPasteable ? undefined : "Cannot paste in this location")}
             class={`${buttonBase} flex-1 ${
               pastePhase === "pasted"
-                ? "bg-green-100 text-green-700"
-                : "bg-gradient-to-r from-violet-500 to-violet-600 text-white hover:from-violet-600 hover:to-violet-700"
+                ? DONE_COLOURS
+                : "bg-accent-fill text-white hover:brightness-90"
             }`}
           >
             {pastePhase === "pasting" && (
@@ -240,7 +247,7 @@ export function ResultPanel({
             onClick={onBack}
             aria-label="Back"
             {...tooltip("Back")}
-            class={`${buttonBase} border border-gray-200 bg-white text-gray-600 hover:bg-gray-50`}
+            class={`${buttonBase} border border-gray-200 bg-white text-gray-600 hover:bg-gray-50 dark:border-gray-600 dark:bg-gray-700 dark:text-gray-100 dark:hover:bg-gray-600`}
           >
             ←
           </button>

@@ -1,11 +1,16 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  accentProperties,
   accentTileColours,
+  contrastRatio,
   adjustColor,
   effectiveColours,
   floatingHeaderStyle,
   hexToRgba,
   isPresetSelected,
+  READABLE_RATIO,
+  readableAgainst,
+  readableHeaderColour,
   resolveDarkMode,
   THEME_PRESET_IDS,
   THEME_PRESETS,
@@ -130,5 +135,73 @@ describe("resolveDarkMode", () => {
   ])("theme %s with a dark system=%s → %s", (theme, systemDark, dark) => {
     preferDark(systemDark);
     expect(resolveDarkMode(theme)).toBe(dark);
+  });
+});
+
+describe("contrastRatio", () => {
+  it.each([
+    ["#000000", "#ffffff", 21],
+    ["#ffffff", "#ffffff", 1],
+    ["#ffffff", "#0ea5e9", 2.77],
+    ["#8b5cf6", "#ffffff", 4.23],
+  ])("%s against %s is %d:1", (a, b, ratio) => {
+    expect(contrastRatio(a, b)).toBeCloseTo(ratio, 2);
+  });
+});
+
+describe("readableAgainst", () => {
+  it("keeps a colour that already reads", () => {
+    expect(readableAgainst("#7c3aed", "#ffffff")).toBe("#7c3aed");
+  });
+
+  it.each([
+    // The presets' accents, too light under white text or on a light card, too dark on a dark one.
+    ["#0ea5e9", "#ffffff"],
+    ["#f97316", "#ffffff"],
+    ["#8b5cf6", "#f9fafb"],
+    ["#8b5cf6", "#1f2937"],
+    ["#ffff00", "#ffffff"],
+    ["#000080", "#1f2937"],
+  ])("%s is moved until it reads on %s", (colour, background) => {
+    const shade = readableAgainst(colour, background);
+    expect(shade).not.toBe(colour);
+    expect(contrastRatio(shade, background)).toBeGreaterThanOrEqual(READABLE_RATIO);
+  });
+});
+
+describe("accentProperties", () => {
+  const presets = [null, ...THEME_PRESET_IDS.map((id) => THEME_PRESETS[id].accent), "#ffeb3b"];
+
+  it.each(presets.flatMap((accent) => [[accent, false] as const, [accent, true] as const]))(
+    "accent %s, dark %s: white text reads on the fill, the accent text on the card",
+    (accent, isDark) => {
+      const shades = accentProperties(accent, isDark);
+      expect(shades["--accent"]).toBe(accent ?? THEME_PRESETS.violet.accent);
+      expect(contrastRatio(shades["--accent-fill"], "#ffffff")).toBeGreaterThanOrEqual(4.5);
+      const card = isDark ? "#374151" : "#f3f4f6"; // a hovered row, the worst surface
+      expect(contrastRatio(shades["--accent-text"], card)).toBeGreaterThanOrEqual(4.5);
+    },
+  );
+
+  it("falls back to the built-in violet for a colour that is not #rrggbb", () => {
+    expect(accentProperties("teal", false)["--accent"]).toBe(THEME_PRESETS.violet.accent);
+  });
+});
+
+describe("readableHeaderColour", () => {
+  const headers = THEME_PRESET_IDS.map((id) => THEME_PRESETS[id].header);
+
+  it.each(headers.flatMap((header) => [[header, false] as const, [header, true] as const]))(
+    "header %s, dark %s: white text reads on both ends of the gradient",
+    (header, isDark) => {
+      const start = readableHeaderColour(header, isDark);
+      const end = adjustColor(start, isDark ? 10 : -10);
+      expect(contrastRatio("#ffffff", start)).toBeGreaterThanOrEqual(READABLE_RATIO);
+      expect(contrastRatio("#ffffff", end)).toBeGreaterThanOrEqual(READABLE_RATIO);
+    },
+  );
+
+  it("keeps a header that already reads", () => {
+    expect(readableHeaderColour("#7c3aed", false)).toBe("#7c3aed");
   });
 });

@@ -227,3 +227,93 @@ export function presetSwatch(preset: ThemePreset): string {
 export function presetSelectedShadow(preset: ThemePreset): string {
   return `0 0 0 1px ${preset.accent}33`;
 }
+
+/** The WCAG relative luminance of a "#rrggbb" colour. */
+function luminance(hex: string): number {
+  const [r, g, b] = channels(hex).map((c) => {
+    const s = c / 255;
+    return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+  }) as [number, number, number];
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+/** The WCAG contrast ratio of two "#rrggbb" colours, from 1 to 21. */
+export function contrastRatio(a: string, b: string): number {
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x) as [number, number];
+  return (light + 0.05) / (dark + 0.05);
+}
+
+/** What small text needs against its background (WCAG AA). */
+export const READABLE_RATIO = 4.5;
+
+/** `hex` moved `amount` (0…1) of the way to `towards`, both "#rrggbb". */
+function mix(hex: string, towards: string, amount: number): string {
+  const target = channels(towards);
+  return (
+    "#" +
+    channels(hex)
+      .map((c, i) =>
+        Math.round(c + ((target[i] ?? c) - c) * amount)
+          .toString(16)
+          .padStart(2, "0"),
+      )
+      .join("")
+  );
+}
+
+/**
+ * The colour nearest to `colour` that reads against `background` (WCAG AA for small text):
+ * mixed with black on a light background, with white on a dark one, in steps of 5 %.
+ */
+export function readableAgainst(colour: string, background: string): string {
+  const towards =
+    contrastRatio("#000000", background) > contrastRatio("#ffffff", background)
+      ? "#000000"
+      : "#ffffff";
+  for (let percent = 0; percent < 100; percent += 5) {
+    const shade = mix(colour, towards, percent / 100);
+    if (contrastRatio(shade, background) >= READABLE_RATIO) return shade;
+  }
+  return towards;
+}
+
+/**
+ * The header colour made dark enough that white text reads on both ends of the header's
+ * gradient (floatingHeaderStyle), mixed with black in steps of 5 %.
+ */
+export function readableHeaderColour(header: string, isDark: boolean): string {
+  for (let percent = 0; percent < 100; percent += 5) {
+    const start = mix(header, "#000000", percent / 100);
+    const end = adjustColor(start, isDark ? 10 : -10);
+    const worst = Math.min(contrastRatio("#ffffff", start), contrastRatio("#ffffff", end));
+    if (worst >= READABLE_RATIO) return start;
+  }
+  return "#000000";
+}
+
+/** The built-in accent when the user has none: the violet preset's. */
+export const DEFAULT_ACCENT = THEME_PRESETS.violet.accent;
+
+/**
+ * The darkest (light mode) and lightest (dark mode) surface accent-coloured text stands on:
+ * cards, the settings page and the grey of a hovered row.
+ */
+const TEXT_SURFACE = { light: "#f3f4f6", dark: "#374151" } as const;
+
+/**
+ * The accent as the page's custom properties, set on each window's outermost element:
+ * `--accent` for rings, borders and scroll bars; `--accent-fill` behind white text;
+ * `--accent-text` for text in the accent on the window's surfaces. The last two are the
+ * accent made dark or light enough to read (WCAG AA), whatever colour the user chose.
+ */
+export function accentProperties(
+  accent: string | null,
+  isDark: boolean,
+): Record<"--accent" | "--accent-fill" | "--accent-text", string> {
+  const base = isHexColour(accent) ? accent : DEFAULT_ACCENT;
+  return {
+    "--accent": base,
+    "--accent-fill": readableAgainst(base, "#ffffff"),
+    "--accent-text": readableAgainst(base, TEXT_SURFACE[isDark ? "dark" : "light"]),
+  };
+}

@@ -333,6 +333,21 @@ void GtkWindows::set_position(std::string_view label, Point top_left) {
   });
 }
 
+void GtkWindows::set_color_scheme(ColorScheme scheme) {
+  run_on_main([&] {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    constexpr const char* kPreferDark = "gtk-application-prefer-dark-theme";
+    if (system_prefers_dark_ < 0) {
+      gboolean system = FALSE;
+      g_object_get(settings, kPreferDark, &system, nullptr);
+      system_prefers_dark_ = system ? 1 : 0;
+    }
+    const bool dark = scheme == ColorScheme::Dark || (scheme == ColorScheme::System && system_prefers_dark_ == 1);
+    g_object_set(settings, kPreferDark, dark ? TRUE : FALSE, nullptr);
+  });
+}
+
 bool GtkWindows::emit(std::string_view event, const nlohmann::json& payload) {
   return bridge_.emit(event, payload);
 }

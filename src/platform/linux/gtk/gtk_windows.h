@@ -38,6 +38,8 @@ class GtkWindows final : public WindowShell {
   std::optional<Size> inner_size(std::string_view label) override;
   void set_position(std::string_view label, Point top_left) override;
   bool emit(std::string_view event, const nlohmann::json& payload) override;
+  // Through GTK's gtk-application-prefer-dark-theme, which WebKit's select lists follow too.
+  void set_color_scheme(ColorScheme scheme) override;
 
   // Main thread only (tests, automation).
   GtkWidget* window(std::string_view label) const;
@@ -65,6 +67,7 @@ class GtkWindows final : public WindowShell {
   GtkWidget* settings_ = nullptr;
   GtkWidget* settings_view_ = nullptr;
   bool floating_transparent_ = false;
+  int system_prefers_dark_ = -1;  // GTK's own choice before Wordloom set one; -1: not read yet
 };
 
 }  // namespace wordloom::gtk

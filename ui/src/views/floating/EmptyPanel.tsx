@@ -30,15 +30,15 @@ export function EmptyPanel({ input, onInputChange, onContinue, isDark }: EmptyPa
         onInput={(event) => onInputChange(event.currentTarget.value)}
         class={`h-32 w-full resize-none rounded-lg border p-2.5 text-sm outline-none focus:ring-2 ${
           isDark
-            ? "border-gray-600 bg-gray-700 text-gray-100 placeholder-gray-400 focus:ring-violet-400/50"
-            : "border-gray-200 bg-gray-50 text-gray-800 placeholder-gray-400 focus:ring-violet-500/40"
+            ? "border-gray-600 bg-gray-700 text-gray-100 placeholder-gray-400 focus:ring-accent/50"
+            : "border-gray-200 bg-gray-50 text-gray-800 placeholder-gray-400 focus:ring-accent/40"
         }`}
       />
       <button
         type="button"
         disabled={trimmed === ""}
         onClick={() => onContinue(trimmed)}
-        class="w-full rounded-lg bg-gradient-to-r from-violet-500 to-violet-600 px-3 py-2 text-xs font-semibold text-white transition-colors hover:from-violet-600 hover:to-violet-700 disabled:cursor-not-allowed disabled:opacity-50"
+        class="w-full rounded-lg bg-accent-fill px-3 py-2 text-xs font-semibold text-white transition-colors hover:brightness-90 disabled:cursor-not-allowed disabled:opacity-50"
       >
         Continue →
       </button>

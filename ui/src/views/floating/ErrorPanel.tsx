@@ -79,9 +79,7 @@ interface RetryButtonProps {
 function RetryButton({ onClick, primary, isDark }: RetryButtonProps) {
   const colours = primary
     ? `border border-transparent ${PRIMARY_COLOURS}`
-    : isDark
-      ? "border border-violet-500/60 text-violet-300 hover:bg-violet-500/10"
-      : "border border-violet-300 text-violet-700 hover:bg-violet-50";
+    : `border border-accent/60 text-accent-text ${isDark ? "hover:bg-accent/10" : "hover:bg-accent/5"}`;
   return (
     <button
       type="button"

@@ -1,4 +1,4 @@
-import { floatingHeaderStyle } from "../../lib/theme";
+import { floatingHeaderStyle, readableHeaderColour } from "../../lib/theme";
 import { tooltip } from "../../components/Tooltip";
 
 export interface FloatingHeaderProps {
@@ -33,10 +33,10 @@ export function FloatingHeader({
   const tinted = headerColor !== null;
   const textButton = `rounded-md px-1.5 py-0.5 text-[11px] font-medium transition-colors ${
     tinted
-      ? "text-white/80 hover:bg-white/15 hover:text-white"
+      ? "text-white hover:bg-white/15"
       : isDark
-        ? "text-gray-300 hover:bg-gray-700 hover:text-violet-300"
-        : "text-gray-500 hover:bg-violet-50 hover:text-violet-600"
+        ? "text-gray-300 hover:bg-gray-700 hover:text-accent-text"
+        : "text-gray-500 hover:bg-accent/5 hover:text-accent-text"
   }`;
   const iconButton = `flex h-6 w-6 items-center justify-center rounded-md transition-colors ${
     tinted
@@ -49,7 +49,9 @@ export function FloatingHeader({
   return (
     <header
       data-drag-region=""
-      style={tinted ? floatingHeaderStyle(headerColor, isDark) : undefined}
+      style={
+        tinted ? floatingHeaderStyle(readableHeaderColour(headerColor, isDark), isDark) : undefined
+      }
       class={`flex shrink-0 cursor-default items-center gap-2 px-3 py-1.5 select-none ${
         tinted
           ? "text-white"
@@ -60,12 +62,12 @@ export function FloatingHeader({
     >
       <span
         aria-hidden="true"
-        class={`h-2 w-2 shrink-0 rounded-full ${tinted ? "bg-white/70" : "bg-violet-500"}`}
+        class={`h-2 w-2 shrink-0 rounded-full ${tinted ? "bg-white/70" : "bg-accent"}`}
       />
       <span class="text-xs font-semibold">Wordloom</span>
       {working && (
         <span
-          class={`text-[11px] ${tinted ? "text-white/80" : isDark ? "text-gray-400" : "text-gray-500"}`}
+          class={`text-[11px] ${tinted ? "text-white" : isDark ? "text-gray-400" : "text-gray-500"}`}
         >
           • Working...
         </span>

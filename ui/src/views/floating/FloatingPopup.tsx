@@ -15,7 +15,7 @@ import {
   offeredCustomPrompts,
 } from "../../lib/actions";
 import { INTERACTION_FAILED_MARKER, SEARCH_MARKER } from "../../lib/markers";
-import { effectiveColours, resolveDarkMode } from "../../lib/theme";
+import { accentProperties, effectiveColours, resolveDarkMode } from "../../lib/theme";
 import type { AIRequest, AIResponse, HistoryItem, SettingsRecord } from "../../lib/types";
 import { ADD_PROMPT_DESTINATION } from "../settings/settingsModel";
 import { AICallSlot } from "./aiCall";
@@ -568,9 +568,10 @@ export function FloatingPopup() {
   return (
     <div
       data-view={view}
+      style={accentProperties(accent, isDark)}
       class={`flex h-full flex-col overflow-hidden rounded-xl border ${
         isDark
-          ? "border-gray-700 bg-gray-800 text-gray-100"
+          ? "wdlm-dark border-gray-700 bg-gray-800 text-gray-100"
           : "border-gray-200 bg-white text-gray-900"
       }`}
     >

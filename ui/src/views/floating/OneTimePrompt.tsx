@@ -25,7 +25,7 @@ export function OneTimePrompt({
         aria-expanded={open}
         onClick={onToggle}
         class={`flex w-full items-center justify-between rounded-md px-1 py-0.5 text-[11px] font-medium transition-colors ${
-          isDark ? "text-violet-300 hover:bg-gray-700" : "text-violet-600 hover:bg-violet-50"
+          isDark ? "text-accent-text hover:bg-gray-700" : "text-accent-text hover:bg-accent/5"
         }`}
       >
         <span>✨ One-time Custom Prompt</span>
@@ -51,8 +51,8 @@ export function OneTimePrompt({
             }}
             class={`h-20 w-full resize-none rounded-lg border p-2 text-xs outline-none focus:ring-2 ${
               isDark
-                ? "border-gray-600 bg-gray-700 text-gray-100 placeholder-gray-400 focus:ring-violet-400/50"
-                : "border-gray-200 bg-gray-50 text-gray-800 placeholder-gray-400 focus:ring-violet-500/40"
+                ? "border-gray-600 bg-gray-700 text-gray-100 placeholder-gray-400 focus:ring-accent/50"
+                : "border-gray-200 bg-gray-50 text-gray-800 placeholder-gray-400 focus:ring-accent/40"
             }`}
           />
           <div class="flex items-center gap-2">
@@ -60,7 +60,7 @@ export function OneTimePrompt({
               type="button"
               disabled={blank}
               onClick={onRun}
-              class="rounded-lg bg-gradient-to-r from-violet-500 to-violet-600 px-3 py-1 text-[11px] font-semibold text-white transition-colors hover:from-violet-600 hover:to-violet-700 disabled:cursor-not-allowed disabled:opacity-50"
+              class="rounded-lg bg-accent-fill px-3 py-1 text-[11px] font-semibold text-white transition-colors hover:brightness-90 disabled:cursor-not-allowed disabled:opacity-50"
             >
               ▶ Run Prompt
             </button>

@@ -38,7 +38,7 @@ export function AppearanceCard({
       description="Changes apply instantly to both the popup and this settings page."
       aside={
         applied && (
-          <span class="shrink-0 animate-pulse text-sm font-medium text-green-600">✓ Applied!</span>
+          <span class="shrink-0 text-sm font-medium text-green-700">✓ Applied!</span>
         )
       }
     >

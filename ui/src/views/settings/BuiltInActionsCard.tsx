@@ -24,7 +24,7 @@ export function BuiltInActionsCard({ disabledBuiltIns, onToggle }: BuiltInAction
               type="checkbox"
               checked={!disabled.has(action.id)}
               onChange={(event) => onToggle(action.id, event.currentTarget.checked)}
-              class="h-4 w-4 cursor-pointer accent-[var(--settings-accent)]"
+              class="h-4 w-4 cursor-pointer accent-accent"
             />
             <span class="w-5 text-center" aria-hidden="true">
               {action.icon}

@@ -104,15 +104,18 @@ export function CustomPromptEditor({
       title="Custom Prompts"
       description={
         <>
-          Use <code class="rounded bg-gray-100 px-1 py-0.5 font-mono text-xs">{"{{text}}"}</code> as
-          a placeholder for the selected text.
+          Use{" "}
+          <code class="rounded bg-gray-100 px-1 py-0.5 font-mono text-xs text-gray-700">
+            {"{{text}}"}
+          </code>{" "}
+          as a placeholder for the selected text.
         </>
       }
       aside={
         <button
           type="button"
           onClick={openNewForm}
-          class="shrink-0 rounded-lg bg-[var(--settings-accent)] px-3 py-1.5 text-sm font-medium text-white shadow-xs hover:opacity-90"
+          class="shrink-0 rounded-lg bg-accent-fill px-3 py-1.5 text-sm font-medium text-white shadow-xs hover:brightness-90"
         >
           + Add Prompt
         </button>
@@ -123,7 +126,7 @@ export function CustomPromptEditor({
           ref={formRef}
           role="group"
           aria-label={isUpdate ? "Edit prompt" : "New prompt"}
-          class="mb-4 scroll-my-4 space-y-3 rounded-lg border border-violet-200 bg-violet-50 p-4"
+          class="mb-4 scroll-my-4 space-y-3 rounded-lg border border-accent/30 bg-accent/5 p-4"
         >
           <div>
             <span class="mb-1 block text-xs font-medium text-gray-700">Icon</span>
@@ -155,9 +158,7 @@ export function CustomPromptEditor({
                         setPickerOpen(false);
                       }}
                       class={`flex h-8 w-8 items-center justify-center rounded-md text-lg ${
-                        icon === form.icon
-                          ? "bg-violet-100 ring-2 ring-violet-400"
-                          : "hover:bg-gray-100"
+                        icon === form.icon ? "bg-accent/15 ring-2 ring-accent" : "hover:bg-gray-100"
                       }`}
                     >
                       {icon}
@@ -175,7 +176,7 @@ export function CustomPromptEditor({
               value={form.label}
               placeholder="e.g., Explain Meaning"
               onInput={(event) => setForm({ ...form, label: event.currentTarget.value })}
-              class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-violet-400 focus:ring-2 focus:ring-violet-200"
+              class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-accent focus:ring-2 focus:ring-accent/30"
             />
           </label>
           <label class="block">
@@ -185,7 +186,7 @@ export function CustomPromptEditor({
               value={form.template}
               placeholder="e.g., Explain the meaning of the following word or phrase in simple terms: {{text}}"
               onInput={(event) => setForm({ ...form, template: event.currentTarget.value })}
-              class="w-full resize-none rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-violet-400 focus:ring-2 focus:ring-violet-200"
+              class="w-full resize-none rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-accent focus:ring-2 focus:ring-accent/30"
             />
           </label>
           <div class="flex justify-end gap-2">
@@ -200,7 +201,7 @@ export function CustomPromptEditor({
               type="button"
               disabled={!complete}
               onClick={submit}
-              class="rounded-lg bg-[var(--settings-accent)] px-4 py-1.5 text-sm font-medium text-white hover:opacity-90 disabled:cursor-not-allowed disabled:opacity-40"
+              class="rounded-lg bg-accent-fill px-4 py-1.5 text-sm font-medium text-white hover:brightness-90 disabled:cursor-not-allowed disabled:opacity-40"
             >
               {isUpdate ? "Update" : "Add"}
             </button>

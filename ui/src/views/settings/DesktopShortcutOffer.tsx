@@ -12,8 +12,7 @@ export interface DesktopShortcutOfferProps {
   embedded?: boolean;
 }
 
-const LINK_BUTTON =
-  "text-xs font-medium text-[var(--settings-accent)] hover:underline disabled:opacity-50";
+const LINK_BUTTON = "text-xs font-medium text-accent-text hover:underline disabled:opacity-50";
 
 /**
  * Offers to register the hotkey as one of GNOME's own keyboard shortcuts, which

@@ -127,7 +127,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
           aria-label="Hotkey preset"
           value={preset?.value ?? ""}
           onChange={(event) => onChange(event.currentTarget.value)}
-          class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-[var(--settings-accent)] focus:ring-2 focus:ring-[var(--settings-accent)]/30"
+          class="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-accent focus:ring-2 focus:ring-accent/30"
         >
           {!preset && (
             <option value="" disabled>
@@ -143,7 +143,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
         <button
           type="button"
           onClick={() => setCustomMode(true)}
-          class="text-xs font-medium text-[var(--settings-accent)] hover:underline"
+          class="text-xs font-medium text-accent-text hover:underline"
         >
           Or record a custom hotkey...
         </button>
@@ -155,7 +155,7 @@ export function HotkeyEditor({ hotkey, onChange }: HotkeyEditorProps) {
   const boxColours = warning
     ? "border-red-400 bg-red-50 text-red-700"
     : recording
-      ? "border-violet-400 bg-violet-50 text-violet-700 ring-2 ring-violet-200"
+      ? "border-accent bg-accent/5 text-accent-text ring-2 ring-accent/30"
       : "border-gray-300 bg-gray-50 text-gray-900 hover:border-gray-400";
 
   return (

@@ -28,7 +28,7 @@ export interface ProviderCardProps {
 }
 
 const textBox =
-  "w-full min-w-0 rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-[var(--settings-accent)] focus:ring-2 focus:ring-[var(--settings-accent)]/30";
+  "w-full min-w-0 rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-accent focus:ring-2 focus:ring-accent/30";
 const sideButton =
   "shrink-0 rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm font-medium text-gray-700 hover:bg-gray-50";
 const fieldLabel = "mb-1 block text-sm font-medium text-gray-700";

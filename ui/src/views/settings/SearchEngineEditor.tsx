@@ -19,13 +19,17 @@ export interface SearchEngineEditorProps {
 }
 
 const textBox =
-  "w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-violet-400 focus:ring-2 focus:ring-violet-200";
+  "w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 outline-none focus:border-accent focus:ring-2 focus:ring-accent/30";
 const urlBox = `${textBox} font-mono`;
 const smallButton =
   "rounded-md border border-gray-300 bg-white px-2.5 py-1 text-xs font-medium text-gray-700 hover:bg-gray-50 disabled:cursor-not-allowed disabled:opacity-40";
 
 function QueryCode() {
-  return <code class="rounded bg-gray-100 px-1 py-0.5 font-mono text-xs">{"{{query}}"}</code>;
+  return (
+    <code class="rounded bg-gray-100 px-1 py-0.5 font-mono text-xs text-gray-700">
+      {"{{query}}"}
+    </code>
+  );
 }
 
 function test(name: string, template: string) {
@@ -107,7 +111,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
           class={
             addOpen
               ? "shrink-0 rounded-lg border border-gray-300 bg-white px-3 py-1.5 text-sm font-medium text-gray-700 hover:bg-gray-50"
-              : "shrink-0 rounded-lg bg-[var(--settings-accent)] px-3 py-1.5 text-sm font-medium text-white shadow-xs hover:opacity-90"
+              : "shrink-0 rounded-lg bg-accent-fill px-3 py-1.5 text-sm font-medium text-white shadow-xs hover:brightness-90"
           }
         >
           {addOpen ? "Cancel" : "+ Add Engine"}
@@ -174,7 +178,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
               type="button"
               disabled={!newName || !newUrl}
               onClick={add}
-              class="rounded-lg bg-[var(--settings-accent)] px-3 py-1.5 text-sm font-medium text-white hover:opacity-90 disabled:cursor-not-allowed disabled:opacity-40"
+              class="rounded-lg bg-accent-fill px-3 py-1.5 text-sm font-medium text-white hover:brightness-90 disabled:cursor-not-allowed disabled:opacity-40"
             >
               Add Search Engine
             </button>
@@ -203,7 +207,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
               <li key={engine.id} aria-label={`Edit ${engine.name}`}>
                 <div
                   ref={editRef}
-                  class="space-y-2 rounded-lg border border-violet-200 bg-violet-50 p-3"
+                  class="space-y-2 rounded-lg border border-accent/30 bg-accent/5 p-3"
                 >
                   <input
                     ref={editNameRef}
@@ -230,7 +234,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
                       type="button"
                       disabled={!editName || !editUrl}
                       onClick={saveEdit}
-                      class="rounded-lg bg-[var(--settings-accent)] px-3 py-1.5 text-sm font-medium text-white hover:opacity-90 disabled:cursor-not-allowed disabled:opacity-40"
+                      class="rounded-lg bg-accent-fill px-3 py-1.5 text-sm font-medium text-white hover:brightness-90 disabled:cursor-not-allowed disabled:opacity-40"
                     >
                       Save
                     </button>
@@ -261,7 +265,7 @@ export function SearchEngineEditor({ engines, onChange }: SearchEngineEditorProp
                       ),
                     )
                   }
-                  class="h-4 w-4 shrink-0 cursor-pointer accent-[var(--settings-accent)]"
+                  class="h-4 w-4 shrink-0 cursor-pointer accent-accent"
                 />
                 <div class="min-w-0 flex-1">
                   <div class="truncate text-sm font-semibold text-gray-900">{engine.name}</div>

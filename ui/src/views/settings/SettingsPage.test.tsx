@@ -397,7 +397,7 @@ describe("SettingsPage", () => {
       await flush();
       expect(card("Appearance").getByText("✓ Applied!")).toBeInTheDocument();
       expect(screen.getByRole("button", { name: /Ocean/ })).toHaveAttribute("aria-pressed", "true");
-      expect(container.firstElementChild).toHaveStyle({ "--settings-accent": "#0ea5e9" });
+      expect(container.firstElementChild).toHaveStyle({ "--accent": "#0ea5e9" });
       expect(saveButton()).toBeDisabled();
       advance(1500);
       expect(card("Appearance").queryByText("✓ Applied!")).not.toBeInTheDocument();

@@ -1,10 +1,9 @@
-import type { CSSProperties } from "preact";
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { bridge } from "../../bridge";
 import { ResizeGrip } from "../../components/ResizeGrip";
 import {
   THEME_PRESETS,
-  VIOLET,
+  accentProperties,
   effectiveColours,
   resolveDarkMode,
   saveButtonBackground,
@@ -318,15 +317,10 @@ export function SettingsPage() {
 
   const isDark = resolveDarkMode(workingCopy.theme);
   const { accent } = effectiveColours(workingCopy);
-  const pageStyle = {
-    // Without an accent: violet, a step lighter on the dark background.
-    "--settings-accent": accent ?? (isDark ? VIOLET[500] : VIOLET[600]),
-  } as CSSProperties;
-
   return (
     <div
-      class={`flex h-screen flex-col bg-gray-50 text-gray-900 ${isDark ? "settings-dark" : ""}`}
-      style={pageStyle}
+      class={`flex h-screen flex-col bg-gray-50 text-gray-900 ${isDark ? "settings-dark wdlm-dark" : ""}`}
+      style={accentProperties(accent, isDark)}
     >
       <header class="border-b border-gray-200 bg-white px-6 pt-5 pb-0">
         <h1 class="text-xl font-bold text-gray-900">Wordloom Settings</h1>
@@ -345,7 +339,7 @@ export function SettingsPage() {
                 onClick={() => setActiveTab(tab.id)}
                 class={`border-b-2 px-1 pb-3 text-sm font-medium ${
                   active
-                    ? "border-[var(--settings-accent)] text-[var(--settings-accent)]"
+                    ? "border-accent text-accent-text"
                     : "border-transparent text-gray-500 hover:text-gray-700"
                 }`}
               >
@@ -478,7 +472,7 @@ export function SettingsPage() {
             <span class="flex items-center gap-1.5 text-xs font-medium text-gray-600">
               <span
                 aria-hidden="true"
-                class="inline-block h-2 w-2 rounded-full bg-[var(--settings-accent)]"
+                class="inline-block h-2 w-2 rounded-full bg-accent"
               />
               Unsaved changes
             </span>

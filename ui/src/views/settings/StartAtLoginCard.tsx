@@ -47,7 +47,7 @@ export function StartAtLoginCard() {
           checked={state.enabled}
           disabled={busy}
           onChange={(event) => change(event.currentTarget.checked)}
-          class="h-4 w-4 cursor-pointer accent-[var(--settings-accent)]"
+          class="h-4 w-4 cursor-pointer accent-accent"
         />
         Start Wordloom when I log in
       </label>

@@ -19,7 +19,7 @@ export function SwitchCard({ title, description, label, checked, onChange }: Swi
           type="checkbox"
           checked={checked}
           onChange={(event) => onChange(event.currentTarget.checked)}
-          class="h-4 w-4 cursor-pointer accent-[var(--settings-accent)]"
+          class="h-4 w-4 cursor-pointer accent-accent"
         />
         {label}
       </label>

@@ -47,7 +47,7 @@ export function UnsavedChangesDialog({ onSave, onDiscard, onCancel }: UnsavedCha
             ref={saveRef}
             type="button"
             onClick={onSave}
-            class="rounded-lg bg-[var(--settings-accent)] px-4 py-2 text-sm font-semibold text-white hover:opacity-90"
+            class="rounded-lg bg-accent-fill px-4 py-2 text-sm font-semibold text-white hover:brightness-90"
           >
             Save
           </button>
