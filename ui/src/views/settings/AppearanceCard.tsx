@@ -36,11 +36,7 @@ export function AppearanceCard({
     <SettingsCard
       title="Appearance"
       description="Changes apply instantly to both the popup and this settings page."
-      aside={
-        applied && (
-          <span class="shrink-0 text-sm font-medium text-green-700">✓ Applied!</span>
-        )
-      }
+      aside={applied && <span class="shrink-0 text-sm font-medium text-green-700">✓ Applied!</span>}
     >
       <span class="mb-2 block text-sm font-medium text-gray-700">Display Mode</span>
       <div class="grid grid-cols-3 gap-2" role="group" aria-label="Display Mode">

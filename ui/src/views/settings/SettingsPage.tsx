@@ -470,10 +470,7 @@ export function SettingsPage() {
         <div class="flex items-center justify-end gap-3">
           {hasChanges && !savedFlash && (
             <span class="flex items-center gap-1.5 text-xs font-medium text-gray-600">
-              <span
-                aria-hidden="true"
-                class="inline-block h-2 w-2 rounded-full bg-accent"
-              />
+              <span aria-hidden="true" class="inline-block h-2 w-2 rounded-full bg-accent" />
               Unsaved changes
             </span>
           )}
