@@ -208,7 +208,7 @@ HotkeyParse parse_hotkey(std::string_view text) {
 std::optional<std::string> editing_key_problem(const Hotkey& hotkey) {
   const unsigned without_shift = hotkey.modifiers & ~unsigned{kModShift};
   const bool letter = hotkey.key.size() == 1 && std::string_view("CXVAZY").find(hotkey.key[0]) != std::string_view::npos;
-  const bool editing = letter ? (without_shift == kModCtrl || without_shift == kModSuper)
+  const bool editing = letter ? without_shift == kModCtrl
                               : hotkey.key == "Insert" && hotkey.modifiers != 0 && without_shift == (hotkey.modifiers & kModCtrl);
   if (!editing) return std::nullopt;
   return hotkey_text(hotkey) +

@@ -667,7 +667,9 @@ TEST_F(AiStreaming, FaultsOfTheStream) {
               {{"result", ""},
                {"error",
                 "Failed to parse response (HTTP 500 Internal Server Error): parse error at line 1, column 1: "
-                "syntax error while parsing value - invalid literal; last read: 'I'"}}},
+                "syntax error while parsing value - invalid literal; last read: 'I'"},
+               {"errorKind", "server"},
+               {"errorHint", "had an internal error (HTTP 500). Try again; if it keeps failing, the provider may be down."}}},
       }) {
     FakeServer fresh;
     options.services.openai_base_url = fresh.base_url() + "/v1";
@@ -683,7 +685,8 @@ TEST_F(AiStreaming, FaultsOfTheStream) {
     if (got.contains("errorHint")) {
       // The hint names the endpoint, whose port changes from run to run.
       const std::string hint = got["errorHint"];
-      got["errorHint"] = hint.substr(hint.find("refused"));
+      const std::string endpoint = "The endpoint at " + options.services.openai_base_url;
+      got["errorHint"] = hint.starts_with(endpoint) ? hint.substr(endpoint.size() + 1) : hint;
     }
     EXPECT_EQ(got, c.expected) << c.name;
   }

@@ -53,7 +53,7 @@ TEST(History, AStoppedAnswerIsMarkedAndOlderRecordsStayAsTheyWere) {
   EXPECT_FALSE(list[0].contains("stopped")) << "a whole answer carries no flag";
   EXPECT_EQ(list[1]["stopped"], true);
   EXPECT_EQ(list[2], older) << "a record written before the flag existed reads as it was";
-  EXPECT_TRUE(t.reject("add_history_item", with_stop("x", "yes")).find("stopped") != std::string::npos);
+  EXPECT_NE(t.reject("add_history_item", with_stop("x", "yes")).find("expected a boolean"), std::string::npos);
 }
 
 TEST(History, KeepsTheHundredNewestFavouritesIncluded) {

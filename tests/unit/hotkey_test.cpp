@@ -88,8 +88,6 @@ TEST(HotkeyEditingKeys, AreRefusedSayingWhyAndTheirNeighboursAreNot) {
       {"Shift+Insert", "Shift+Insert"}, {"Ctrl+Insert", "Ctrl+Insert"}, {"Ctrl+Shift+Insert", "Ctrl+Shift+Insert"},
       // With Shift: terminals copy and paste with it, and Ctrl+Shift+Z is redo.
       {"Ctrl+Shift+C", "Ctrl+Shift+C"}, {"Shift+Ctrl+V", "Ctrl+Shift+V"}, {"Ctrl+Shift+Z", "Ctrl+Shift+Z"},
-      // Cmd is the logo key.
-      {"Cmd+C", "Super+C"},             {"Super+Shift+V", "Shift+Super+V"},
   };
   for (const auto& [text, shown] : refused) {
     const HotkeyParse parsed = parse_hotkey(rewrite_hotkey_text(text));
@@ -102,6 +100,8 @@ TEST(HotkeyEditingKeys, AreRefusedSayingWhyAndTheirNeighboursAreNot) {
     EXPECT_EQ(refused_hotkey_setting(text), parsed.error) << text;
   }
   for (const char* text : {"Ctrl+Alt+C", "Ctrl+Alt+V", "Alt+C", "Shift+C", "Ctrl+Super+C", "Ctrl+B",
+                           // The logo key (Cmd) copies on no desktop Wordloom runs on.
+                           "Cmd+C", "Super+Shift+V",
                            "Ctrl+Shift+Space", "Alt+Insert", "Insert", "Ctrl+Delete", "C"}) {
     const HotkeyParse parsed = parse_hotkey(text);
     EXPECT_TRUE(parsed.hotkey) << text << ": " << parsed.error;

@@ -213,8 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "the file holds more than 100000 values"},
         BadFile{"twenty_megabytes_of_garbage",
+                // Measured before it is parsed: its many would-be values are refused first.
                 [] { return "{\"theme\": \"x\", " + garbage(20 * 1024 * 1024); },
-                "parse error at line 1, column "},
+                "the file holds more than 100000 values"},
         BadFile{"larger_than_any_settings_file", [] { return std::string(kMaxImportBytes + 1, ' '); },
                 "the file is larger than"},
         BadFile{"an_editing_key_as_hotkey",

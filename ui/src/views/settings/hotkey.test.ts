@@ -147,7 +147,7 @@ describe("readKeyPress", () => {
   it.each([
     ["Control+C", press("c", { ctrlKey: true }), "Ctrl + C"],
     ["Control+Shift+V", press("V", { ctrlKey: true, shiftKey: true }), "Ctrl + Shift + V"],
-    ["Super+Z", press("z", { metaKey: true }), "Super + Z"],
+    ["Control+Z", press("z", { ctrlKey: true }), "Ctrl + Z"],
     ["Shift+Insert", press("Insert", { shiftKey: true }), "Shift + Insert"],
   ])("refuses the editing key %s", (_name, keyPress, shown) => {
     expect(readKeyPress(keyPress, "Super")).toEqual({
@@ -172,8 +172,6 @@ describe("editingKeyMessage", () => {
     "Ctrl+Shift+C",
     "Shift+Ctrl+V",
     "Ctrl+Shift+Z",
-    "Cmd+C",
-    "Super+Shift+V",
   ])("refuses %s", (hotkey) => {
     expect(editingKeyMessage(hotkey)).toMatch(/ is an editing key \(copy, cut, paste, /);
   });
@@ -184,6 +182,8 @@ describe("editingKeyMessage", () => {
     "Alt+C",
     "Shift+C",
     "Ctrl+Super+C",
+    "Cmd+C",
+    "Super+Shift+V",
     "Ctrl+B",
     "Ctrl+Shift+Space",
     "Alt+Insert",
@@ -197,7 +197,7 @@ describe("editingKeyMessage", () => {
   });
 
   it("names the logo key as the desktop does", () => {
-    expect(editingKeyMessage("Super+C", "Win")).toMatch(/^⚠️ Win \+ C is an editing key/);
+    expect(displayHotkey("Super+C", "Win")).toBe("Win + C");
     expect(missingModifierMessage("Win")).toBe(
       "⚠️ Hotkey must include at least one modifier (Ctrl, Shift, Alt, or Win)",
     );

@@ -102,8 +102,8 @@ const EDITING_LETTERS = new Set(["C", "X", "V", "A", "Z", "Y"]);
 
 /**
  * Why a hotkey cannot be Wordloom's, or null: it is an editing key every application
- * needs, which Wordloom also types itself to copy and paste. Ctrl or Super (Cmd), with or
- * without Shift, plus C, X, V, A, Z or Y; Shift+Insert, Ctrl+Insert and Ctrl+Shift+Insert.
+ * needs, which Wordloom also types itself to copy and paste. Ctrl, with or without Shift,
+ * plus C, X, V, A, Z or Y (the logo key copies on no desktop Wordloom runs on); Shift+Insert, Ctrl+Insert and Ctrl+Shift+Insert.
  * The core refuses the same keys when the settings are saved or imported.
  */
 export function editingKeyMessage(
@@ -116,7 +116,7 @@ export function editingKeyMessage(
   const others = [...held].filter((modifier) => modifier !== "Shift");
   const key = parsed.key.toUpperCase();
   const editing = EDITING_LETTERS.has(key)
-    ? others.length === 1 && (others[0] === "Ctrl" || others[0] === "Super")
+    ? others.length === 1 && others[0] === "Ctrl"
     : key === "INSERT" && held.size > 0 && others.every((modifier) => modifier === "Ctrl");
   if (!editing) return null;
   return `⚠️ ${displayHotkey(hotkey, superName)} is an editing key (copy, cut, paste, select all, undo, redo) that every application needs, so it cannot be the hotkey`;
