@@ -186,7 +186,7 @@ describe("connecting a provider on the real application", () => {
     await model.click(); // leaving the endpoint field fetches that endpoint's models
     const offered = await waitFor("the endpoint's models", async () => {
       const values = await session.execute(
-        `return [...document.querySelectorAll("#openai-model-choices option")].map((o) => o.value)`,
+        `return [...document.querySelectorAll("#openai-model-choices [role=option]")].map((o) => o.textContent)`,
       );
       return values.length > 0 && values;
     });

@@ -170,6 +170,9 @@ describe("the settings window on the real application", () => {
       XDG_CACHE_HOME: join(home, "cache"),
       XDG_DATA_HOME: join(home, "data"),
       WORDLOOM_UPDATE_URL: `http://127.0.0.1:${updates.port}/wp-json/wordloom/v1/app-info`,
+      // A usable provider, so that the floating window offers its actions; no step asks it.
+      OPENAI_API_KEY: "sk-e2e-never-sent",
+      OPENAI_BASE_URL: "http://127.0.0.1:9/v1",
     };
   });
 

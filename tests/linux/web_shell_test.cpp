@@ -364,7 +364,7 @@ TEST(GlobalShortcutKeys, EveryKeyOfTheGrammarHasAnXKey) {
   std::vector<std::string> keys = hotkey_key_names();
   ASSERT_GT(keys.size(), 60u);
   for (char c = '!'; c <= '~'; ++c) {
-    const HotkeyParse parsed = parse_hotkey(std::string("Ctrl+") + c);
+    const HotkeyParse parsed = parse_hotkey(std::string("Ctrl+Alt+") + c);  // Ctrl alone: editing keys
     ASSERT_TRUE(parsed.hotkey) << c << ": " << parsed.error;
     keys.push_back(parsed.hotkey->key);
   }
