@@ -8,19 +8,32 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 #include "app/desktop.h"
 #include "build_config.h"
 #include "cli/invoke.h"
 #include "cli/run.h"
+#include "cli/terminal_text.h"
 #include "entry/command_line.h"
 
 namespace {
 
 constexpr int kUsageError = 64;
+
+// Whether the standard stream with this descriptor (1 or 2) is a terminal.
+bool is_terminal(int descriptor) {
+#ifdef _WIN32
+  return _isatty(descriptor) != 0;
+#else
+  return isatty(descriptor) == 1;
+#endif
+}
 
 void print_help(std::ostream& out) {
   out << "Usage:\n"
@@ -100,6 +113,9 @@ int wordloom::run_command_line(int argc, char** argv) {
     }
     if (first == "run") {
       stop_on_interrupt();
+      // An answer or a provider's error must not steer the terminal; a pipe gets the bytes as they are.
+      wordloom::ControlEscaping safe_out(std::cout, is_terminal(1));
+      wordloom::ControlEscaping safe_err(std::cerr, is_terminal(2));
       return wordloom::run_action(std::vector<std::string>(argv + 2, argv + argc), std::cin, std::cout,
                                   std::cerr, interrupted);
     }
