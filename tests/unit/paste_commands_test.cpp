@@ -38,7 +38,7 @@ TEST(DoPaste, HidesWaitsAndTypesCtrlV) {
       << "the platform cannot tell when the focus is back";
   EXPECT_THAT(
       testing::log_messages(t),
-      ElementsAre("do_paste: START", "do_paste: target='Notes - Editor'",
+      ElementsAre("do_paste: START", "do_paste: target='editor'",  // the program, never the title
                   "paste_via_keystrokes: waiting for focus transfer",
                   "paste_via_keystrokes: the focus cannot be watched after 300 ms", "do_paste: DONE"));
 }
@@ -157,7 +157,7 @@ TEST(DoPaste, OutOfReachOfKeysTheDesktopTypesOnceAllowed) {
        true,
        false,
        "mine",
-       {"do_paste: START", "do_paste: target='Notes'",
+       {"do_paste: START", "do_paste: target=''",
         "do_paste: typing Ctrl+V through the desktop's RemoteDesktop portal",
         "do_paste: previous clipboard restored=true", "do_paste: DONE"}},
       {"allowed, the desktop does not type",
@@ -166,7 +166,7 @@ TEST(DoPaste, OutOfReachOfKeysTheDesktopTypesOnceAllowed) {
        false,
        false,
        "result",
-       {"do_paste: START", "do_paste: target='Notes'",
+       {"do_paste: START", "do_paste: target=''",
         "do_paste: typing Ctrl+V through the desktop's RemoteDesktop portal",
         "do_paste: the desktop did not type the paste; the result stays on the clipboard", "do_paste: DONE"}},
       {"not allowed",

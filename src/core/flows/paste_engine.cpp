@@ -82,10 +82,17 @@ void give_clipboard_back(AppContext& app, Pace& pace, const ClipboardGiveBack& g
 // For a source out of reach of simulated keys, once the user has let the desktop type for
 // Wordloom: the desktop types Ctrl+V into whichever window has the focus after the floating
 // window hides. The focus of such a window cannot be watched, so the wait is the fixed limit.
+// The source as the log names it: its program's file name, never the window's title, which can
+// hold a document's name or a mail's subject.
+std::string logged_target(const TargetWindow& source) {
+  const std::size_t slash = source.path.find_last_of("/\\");
+  return "do_paste: target='" + (slash == std::string::npos ? source.path : source.path.substr(slash + 1)) + "'";
+}
+
 bool paste_through_desktop(AppContext& app, Pace& pace, const TargetWindow& source,
                            const std::optional<ClipboardGiveBack>& give_back) {
   if (app.windows.exists(kFloatingLabel)) app.windows.hide(kFloatingLabel);
-  app.log.write("do_paste: target='" + source.title + "'");
+  app.log.write(logged_target(source));
   pace.sleep(kFocusReturnLimit);
   app.log.write("do_paste: typing Ctrl+V through the desktop's RemoteDesktop portal");
   const std::optional<std::uint64_t> reads_before = app.clipboard.reads_served();
@@ -116,7 +123,7 @@ bool do_paste(AppContext& app, Pace& pace, const std::optional<ClipboardGiveBack
     return false;
   }
   if (app.windows.exists(kFloatingLabel)) app.windows.hide(kFloatingLabel);
-  app.log.write("do_paste: target='" + source.title + "'");
+  app.log.write(logged_target(source));
   app.log.write("paste_via_keystrokes: waiting for focus transfer");
   const auto started = pace.now();
   const FocusReturn focus = wait_for_source_focus(app, pace, source.handle);
