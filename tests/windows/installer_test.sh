@@ -48,14 +48,16 @@ run "$program_dir/wordloom.com" invoke save_settings '{"settings": {"theme": "da
 settings="$profile/Roaming/app.wordloom.Wordloom/wordloom-settings.json"
 [ -f "$settings" ] || fail "the program wrote no settings file"
 
-# The uninstaller copies itself away and returns; wait (bounded) for it to finish.
+# The uninstaller copies itself away and returns; wait (bounded) for all it does, the folder
+# first and the user's PATH last.
+start_menu_entry="$profile/Roaming/Microsoft/Windows/Start Menu/Programs/Wordloom.lnk"
 run "$program_dir/Uninstall.exe" /S
 for _ in $(seq 1 100); do
-  [ -e "$program_dir" ] || break
+  [ ! -e "$program_dir" ] && [ ! -e "$start_menu_entry" ] && [ "$(user_path)" = "$own_path" ] && break
   sleep 0.2
 done
 [ ! -e "$program_dir" ] || fail "the program folder is still there: $(ls "$program_dir")"
-[ ! -e "$profile/Roaming/Microsoft/Windows/Start Menu/Programs/Wordloom.lnk" ] || fail "the Start-menu entry is still there"
+[ ! -e "$start_menu_entry" ] || fail "the Start-menu entry is still there"
 if run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\app.wordloom.Wordloom' >/dev/null 2>&1; then
   fail "the uninstall entry is still there"
 fi
