@@ -925,6 +925,8 @@ TEST_F(AiStreaming, StreamsCutByASizeLimitSaySo) {
 // The same limits against a real connection: a head that never ends, or an answer that sends
 // nothing but comments, ends at the idle limit.
 TEST_F(AiStreaming, TricklingServerEndsAtTheIdleLimit) {
+  // A client that holds pieces back never shows the watch a byte to judge by.
+  if (!pieces_seen_as_they_come()) GTEST_SKIP() << "this system's client holds pieces back";
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n";
   struct Case {
     const char* name;
@@ -955,7 +957,6 @@ TEST_F(AiStreaming, TricklingServerEndsAtTheIdleLimit) {
                  {"errorKind", "connection"}}},
        }) {
     SCOPED_TRACE(c.name);
-    if (c.expected["result"] != "" && !pieces_seen_as_they_come()) continue;  // the text would be held back
     testing::TricklingServer trickling(c.head, c.drip, 50ms);
     options.services.openai_base_url = trickling.base_url() + "/v1";
     options.timeout = 300ms;
