@@ -371,7 +371,7 @@ TEST(Win32Shortcut, TheGrammarMapsToWindowsKeys) {
       {"Ctrl+PageDown", {MOD_CONTROL, VK_NEXT}},
       {"Ctrl+Home", {MOD_CONTROL, VK_HOME}},
       {"Ctrl+End", {MOD_CONTROL, VK_END}},
-      {"Ctrl+Insert", {MOD_CONTROL, VK_INSERT}},
+      {"Alt+Insert", {MOD_ALT, VK_INSERT}},  // Ctrl+Insert copies: an editing key
       {"PrintScreen", {0, VK_SNAPSHOT}},
       {"Ctrl+Pause", {MOD_CONTROL, VK_PAUSE}},
       {"Ctrl+ContextMenu", {MOD_CONTROL, VK_APPS}},
